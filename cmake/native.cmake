@@ -1,0 +1,116 @@
+# Native build: the portable core with AddressSanitizer and UBSan, its
+# GoogleTest suite, the dump tool, libFuzzer targets (clang) and benchmarks.
+option(GW_SANITIZE "Build with ASan and UBSan" ON)
+option(GW_FUZZ "Build libFuzzer targets (needs clang)" OFF)
+if(GW_FUZZ)
+    # Coverage instrumentation for everything; the fuzzer's main only in the targets.
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+set(GW_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+if(GW_SANITIZE)
+    set(GW_SAN_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    add_compile_options(${GW_SAN_FLAGS})
+    add_link_options(${GW_SAN_FLAGS})
+endif()
+
+# The portable core as one library per area, so that each area's tests and
+# fuzzers build without the others.
+file(GLOB GW_POSIX_SOURCES CONFIGURE_DEPENDS ${GW_SRC}/platform/posix/*.cpp)
+file(GLOB GW_COMMON_SOURCES CONFIGURE_DEPENDS ${GW_SRC}/common/*.cpp)
+file(GLOB GW_DECODE_SOURCES CONFIGURE_DEPENDS ${GW_SRC}/decode/*.cpp)
+file(GLOB GW_INTELLIFONT_SOURCES CONFIGURE_DEPENDS ${GW_SRC}/formats/intellifont/*.cpp)
+file(GLOB GW_RETRO_SOURCES CONFIGURE_DEPENDS ${GW_SRC}/retro/*.cpp
+     ${GW_SRC}/formats/atari/*.cpp ${GW_SRC}/formats/amiga/*.cpp)
+
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(WOFF2DEC REQUIRED IMPORTED_TARGET libwoff2dec)
+find_package(ZLIB REQUIRED)
+
+add_library(gw_common STATIC ${GW_COMMON_SOURCES} ${GW_POSIX_SOURCES})
+target_include_directories(gw_common PUBLIC ${GW_SRC})
+set(GW_AREAS common)
+foreach(area decode intellifont retro)
+    string(TOUPPER ${area} AREA)
+    if(GW_${AREA}_SOURCES)
+        add_library(gw_${area} STATIC ${GW_${AREA}_SOURCES})
+    else()
+        add_library(gw_${area} INTERFACE)
+    endif()
+    list(APPEND GW_AREAS ${area})
+endforeach()
+foreach(area ${GW_AREAS})
+    get_target_property(kind gw_${area} TYPE)
+    if(NOT kind STREQUAL "INTERFACE_LIBRARY")
+        target_compile_options(gw_${area} PRIVATE ${GW_WARNINGS})
+        target_include_directories(gw_${area} PUBLIC ${GW_SRC})
+    endif()
+endforeach()
+function(gw_area_links area)
+    get_target_property(kind gw_${area} TYPE)
+    if(kind STREQUAL "INTERFACE_LIBRARY")
+        target_link_libraries(gw_${area} INTERFACE ${ARGN})
+    else()
+        target_link_libraries(gw_${area} PUBLIC ${ARGN})
+    endif()
+endfunction()
+gw_area_links(decode gw_common PkgConfig::WOFF2DEC ZLIB::ZLIB)
+gw_area_links(intellifont gw_common)
+gw_area_links(retro gw_intellifont gw_common)
+add_library(glyphwick_core INTERFACE)
+target_link_libraries(glyphwick_core INTERFACE gw_decode gw_retro gw_intellifont gw_common)
+
+# Native tests: tests/native/<area>/*.cpp become native_tests_<area>, linked
+# with that area's library; tests/native/support holds shared test helpers.
+find_package(GTest REQUIRED)
+include(GoogleTest)
+file(GLOB GW_TEST_SUPPORT CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/native/support/*.cpp)
+foreach(area ${GW_AREAS})
+    file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/native/${area}/*.cpp)
+    if(NOT tests)
+        continue()
+    endif()
+    add_executable(native_tests_${area} ${tests} ${GW_TEST_SUPPORT})
+    target_include_directories(native_tests_${area} PRIVATE ${CMAKE_SOURCE_DIR}/tests/native)
+    target_link_libraries(native_tests_${area} PRIVATE gw_${area} GTest::gtest GTest::gtest_main GTest::gmock)
+    target_compile_definitions(native_tests_${area} PRIVATE
+        GW_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures"
+        GW_CORPUS="${CMAKE_SOURCE_DIR}/../shared/corpus"
+        GW_BUILD_DIR="${CMAKE_BINARY_DIR}")
+    gtest_discover_tests(native_tests_${area} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+endforeach()
+
+# Command-line tools over the portable core.
+file(GLOB GW_DUMP_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/dump/*.cpp)
+if(GW_DUMP_SOURCES)
+    pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
+    add_executable(glyphwick-dump ${GW_DUMP_SOURCES})
+    target_link_libraries(glyphwick-dump PRIVATE glyphwick_core PkgConfig::PNG)
+endif()
+
+# Benchmarks (Google Benchmark), built but run only on request.
+file(GLOB GW_BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/native/*.cpp)
+find_package(benchmark QUIET)
+if(benchmark_FOUND AND GW_BENCH_SOURCES)
+    foreach(src ${GW_BENCH_SOURCES})
+        get_filename_component(name ${src} NAME_WE)
+        add_executable(bench_${name} ${src})
+        target_include_directories(bench_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/native)
+        target_link_libraries(bench_${name} PRIVATE glyphwick_core benchmark::benchmark)
+    endforeach()
+endif()
+
+# libFuzzer targets: fuzz/<area>/fuzz_<name>.cpp, each its own binary linked
+# with its area's library.
+if(GW_FUZZ)
+    foreach(area ${GW_AREAS})
+        file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/${area}/fuzz_*.cpp)
+        foreach(src ${srcs})
+            get_filename_component(name ${src} NAME_WE)
+            add_executable(${name} ${src})
+            target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+            target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/native)
+            target_link_libraries(${name} PRIVATE gw_${area})
+        endforeach()
+    endforeach()
+endif()

@@ -1,0 +1,62 @@
+# Windows build (x86_64 or i686): the plug-in DLL, the Lister host and the
+# Wine-run tests. Dependencies built from Debian's sources by
+# tools/build-win-deps.sh live under GW_DEPS_PREFIX.
+set(GW_DEPS_PREFIX "" CACHE PATH "prefix holding woff2, brotli and gtest built for this target")
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+    set(GW_PLUGIN_SUFFIX ".wlx64")
+else()
+    set(GW_PLUGIN_SUFFIX ".wlx")
+endif()
+
+add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
+set(GW_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-cast-function-type)
+# Static runtime: the DLL and the executables need nothing but system DLLs.
+add_link_options(-static -static-libgcc -static-libstdc++)
+
+file(GLOB GW_WIN_PLATFORM CONFIGURE_DEPENDS ${GW_SRC}/platform/win32/*.cpp)
+file(GLOB GW_WIN_LAYER CONFIGURE_DEPENDS
+    ${GW_SRC}/retro/win32/*.cpp
+    ${GW_SRC}/fontpage/*.cpp
+    ${GW_SRC}/shell/*.cpp)
+
+add_library(glyphwick_win STATIC ${GW_CORE_SOURCES} ${GW_WIN_PLATFORM} ${GW_WIN_LAYER})
+target_include_directories(glyphwick_win PUBLIC ${GW_SRC} ${GW_DEPS_PREFIX}/include)
+target_compile_options(glyphwick_win PRIVATE ${GW_WARNINGS})
+target_link_directories(glyphwick_win PUBLIC ${GW_DEPS_PREFIX}/lib)
+target_link_libraries(glyphwick_win PUBLIC woff2dec brotlidec brotlicommon z
+    gdi32 user32 msimg32 kernel32)
+
+# The plug-in: the static layer plus the export table from the .def file.
+# --kill-at keeps the i686 stdcall names undecorated.
+add_library(Glyphwick SHARED ${GW_SRC}/shell/glyphwick.def)
+target_link_libraries(Glyphwick PRIVATE -Wl,--whole-archive glyphwick_win -Wl,--no-whole-archive)
+target_link_options(Glyphwick PRIVATE -Wl,--kill-at)
+set_target_properties(Glyphwick PROPERTIES PREFIX "" SUFFIX ${GW_PLUGIN_SUFFIX} LINKER_LANGUAGE CXX)
+
+# The Lister host that plays the file manager.
+file(GLOB GW_HOST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/host/*.cpp)
+add_executable(glyphwick-host ${GW_HOST_SOURCES})
+target_compile_options(glyphwick-host PRIVATE ${GW_WARNINGS})
+target_link_libraries(glyphwick-host PRIVATE windowscodecs ole32 oleaut32 gdi32 user32 psapi)
+target_compile_definitions(glyphwick-host PRIVATE GW_PLUGIN_NAME=L"Glyphwick${GW_PLUGIN_SUFFIX}")
+
+# Windows tests (GoogleTest under Wine): the Win32 layer linked statically,
+# and the exports reached through the built DLL.
+file(GLOB GW_WIN_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win/*.cpp)
+if(GW_WIN_TESTS)
+    add_executable(win_tests ${GW_WIN_TESTS})
+    target_include_directories(win_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/win)
+    target_link_libraries(win_tests PRIVATE glyphwick_win gtest gtest_main gmock psapi)
+    add_dependencies(win_tests Glyphwick glyphwick-host)
+    target_compile_definitions(win_tests PRIVATE GW_PLUGIN_NAME=L"Glyphwick${GW_PLUGIN_SUFFIX}")
+    add_test(NAME win_tests COMMAND win_tests)
+    set_tests_properties(win_tests PROPERTIES WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+endif()
+
+# Timing harness run under Wine (not a test).
+file(GLOB GW_WIN_BENCH CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/win/*.cpp)
+foreach(src ${GW_WIN_BENCH})
+    get_filename_component(name ${src} NAME_WE)
+    add_executable(bench_${name} ${src})
+    target_link_libraries(bench_${name} PRIVATE glyphwick_win)
+endforeach()

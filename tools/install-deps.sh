@@ -1,0 +1,41 @@
+#!/bin/bash
+# Installs the system packages the build and tests need. Idempotent: each
+# step checks first, so a second run costs a few dpkg queries.
+set -euo pipefail
+
+NATIVE_PKGS="g++ cmake ninja-build pkg-config clang libclang-rt-14-dev googletest libgtest-dev libgmock-dev libbenchmark-dev libwoff-dev libbrotli-dev zlib1g-dev libpng-dev libfreetype-dev woff2 woff-tools python3-fonttools"
+WIN_PKGS="g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev wine wine64 dpkg-dev"
+I386_PKGS="wine32:i386"
+
+missing() {
+    local out=()
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || out+=("$p")
+    done
+    echo "${out[@]:-}"
+}
+
+if [ "$(id -u)" != 0 ] && ! command -v sudo >/dev/null; then
+    echo "install-deps: must run as root" >&2; exit 1
+fi
+SUDO=""; [ "$(id -u)" != 0 ] && SUDO=sudo
+
+export DEBIAN_FRONTEND=noninteractive
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $SUDO dpkg --add-architecture i386
+    NEED_UPDATE=1
+fi
+SRC=/etc/apt/sources.list.d/glyphwick-src.sources
+if [ ! -f "$SRC" ]; then
+    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources \
+        | awk 'BEGIN{RS="";ORS="\n\n"} /bookworm bookworm-updates/' | $SUDO tee "$SRC" >/dev/null
+    NEED_UPDATE=1
+fi
+todo="$(missing $NATIVE_PKGS $WIN_PKGS $I386_PKGS)"
+if [ -n "$todo" ]; then
+    if [ -n "${NEED_UPDATE:-}" ] || [ ! -f /var/lib/apt/lists/.glyphwick-updated ]; then
+        $SUDO apt-get update -qq
+        $SUDO touch /var/lib/apt/lists/.glyphwick-updated
+    fi
+    $SUDO apt-get install -y -qq --no-install-recommends $todo >/dev/null
+fi
