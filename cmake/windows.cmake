@@ -18,6 +18,10 @@ file(GLOB GW_WIN_LAYER CONFIGURE_DEPENDS
     ${GW_SRC}/retro/win32/*.cpp
     ${GW_SRC}/fontpage/*.cpp
     ${GW_SRC}/shell/*.cpp)
+# The entry points live in the DLL itself; everything else is a static
+# library that the Wine-run tests link too.
+set(GW_ENTRY_SOURCES ${GW_SRC}/shell/exports.cpp ${GW_SRC}/shell/dll_main.cpp)
+list(REMOVE_ITEM GW_WIN_LAYER ${GW_ENTRY_SOURCES})
 
 add_library(glyphwick_win STATIC ${GW_CORE_SOURCES} ${GW_WIN_PLATFORM} ${GW_WIN_LAYER})
 target_include_directories(glyphwick_win PUBLIC ${GW_SRC} ${GW_DEPS_PREFIX}/include)
@@ -28,8 +32,9 @@ target_link_libraries(glyphwick_win PUBLIC woff2dec brotlidec brotlicommon z
 
 # The plug-in: the static layer plus the export table from the .def file.
 # --kill-at keeps the i686 stdcall names undecorated.
-add_library(Glyphwick SHARED ${GW_SRC}/shell/glyphwick.def)
-target_link_libraries(Glyphwick PRIVATE -Wl,--whole-archive glyphwick_win -Wl,--no-whole-archive)
+add_library(Glyphwick SHARED ${GW_ENTRY_SOURCES} ${GW_SRC}/shell/glyphwick.def)
+target_compile_options(Glyphwick PRIVATE ${GW_WARNINGS})
+target_link_libraries(Glyphwick PRIVATE glyphwick_win)
 target_link_options(Glyphwick PRIVATE -Wl,--kill-at)
 set_target_properties(Glyphwick PROPERTIES PREFIX "" SUFFIX ${GW_PLUGIN_SUFFIX} LINKER_LANGUAGE CXX)
 
@@ -60,3 +65,13 @@ foreach(src ${GW_WIN_BENCH})
     add_executable(bench_${name} ${src})
     target_link_libraries(bench_${name} PRIVATE glyphwick_win)
 endforeach()
+
+# A stand-in plug-in for the host's own tests (tests/host/run-host-tests).
+file(GLOB GW_FAKE_PLUGIN_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/host/fake_plugin/*.cpp)
+if(GW_FAKE_PLUGIN_SOURCES)
+    add_library(fake-plugin SHARED ${GW_FAKE_PLUGIN_SOURCES} ${CMAKE_SOURCE_DIR}/tests/host/fake_plugin/fake_plugin.def)
+    target_compile_options(fake-plugin PRIVATE ${GW_WARNINGS})
+    target_link_libraries(fake-plugin PRIVATE gdi32 user32)
+    target_link_options(fake-plugin PRIVATE -Wl,--kill-at)
+    set_target_properties(fake-plugin PROPERTIES PREFIX "" OUTPUT_NAME fake_plugin SUFFIX ${GW_PLUGIN_SUFFIX})
+endif()

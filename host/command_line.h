@@ -1,0 +1,58 @@
+// The host's command line: the file, the plug-in, the window, and the actions
+// in the order they were given.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "key_names.h"
+
+namespace gw::host {
+
+enum class ActionKind {
+    Keys,           // --keys LIST
+    Wheel,          // --wheel [Ctrl+]N
+    Mouse,          // --mouse X,Y
+    Command,        // --command N[:P]
+    Next,           // --next FILE
+    Png,            // --png OUT
+    ClipboardText,  // --clipboard-text
+    ClipboardPng,   // --clipboard-png OUT
+    Thumbnail,      // --thumbnail WxH OUT
+    Detect,         // --detect
+    Repeat,         // --repeat N
+};
+
+struct Action {
+    explicit Action(ActionKind k) : kind(k) {}
+    ActionKind kind;
+    std::vector<KeyChord> keys;  // Keys; Wheel uses keys[0] for its modifiers
+    int first = 0;               // wheel delta, mouse x, command, width, repeat count
+    int second = 0;              // mouse y, command parameter, height
+    std::wstring path;           // Next, Png, ClipboardPng, Thumbnail
+};
+
+struct HostOptions {
+    std::optional<std::wstring> file;
+    std::optional<std::wstring> plugin;
+    std::optional<std::wstring> ini;
+    int width = 1000;
+    int height = 700;
+    int showFlags = 0;
+    int detectSize = 2048;
+    bool interactive = false;
+    bool timing = false;
+    std::vector<Action> actions;
+};
+
+// The process's arguments as the C runtime would split them (backslash and
+// quote rules of CommandLineToArgvW), without the program name.
+std::vector<std::wstring> SplitCommandLine(const wchar_t* commandLine);
+
+// nullopt after a diagnostic on stderr.
+std::optional<HostOptions> ParseHostOptions(const std::vector<std::wstring>& args);
+
+void PrintUsage();
+
+}  // namespace gw::host

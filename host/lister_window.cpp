@@ -1,0 +1,125 @@
+#include "lister_window.h"
+
+#include "facts.h"
+#include "key_names.h"
+#include "lister_plugin.h"
+
+namespace gw::host {
+namespace {
+
+constexpr wchar_t kClassName[] = L"GlyphwickHostLister";
+
+bool KeyHeld(int virtualKey) { return (GetKeyState(virtualKey) & 0x8000) != 0; }
+
+void OnForwardedKey(WPARAM virtualKey) {
+    KeyChord chord;
+    chord.virtualKey = static_cast<UINT>(virtualKey);
+    chord.ctrl = KeyHeld(VK_CONTROL);
+    chord.shift = KeyHeld(VK_SHIFT);
+    chord.alt = KeyHeld(VK_MENU);
+    Fact("forwarded " + FormatKeyChord(chord));
+}
+
+void OnSize(ListerWindowState* state, int width, int height) {
+    if (state && state->pluginWindow && IsWindow(state->pluginWindow))
+        MoveWindow(state->pluginWindow, 0, 0, width, height, TRUE);
+}
+
+void OnClose(HWND window, ListerWindowState* state) {
+    if (state && state->pluginWindow) {
+        if (state->plugin) state->plugin->Close(state->pluginWindow);
+        state->pluginWindow = nullptr;
+    }
+    DestroyWindow(window);
+}
+
+LRESULT CALLBACK ListerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* state = reinterpret_cast<ListerWindowState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    switch (message) {
+        case WM_NCCREATE: {
+            auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+            SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+            break;
+        }
+        case WM_KEYDOWN:
+            OnForwardedKey(wParam);
+            if (state && state->interactive && wParam == VK_ESCAPE) PostMessageW(window, WM_CLOSE, 0, 0);
+            return 0;
+        case WM_SIZE:
+            OnSize(state, LOWORD(lParam), HIWORD(lParam));
+            return 0;
+        case WM_SETFOCUS:
+            if (state && state->pluginWindow && IsWindow(state->pluginWindow)) SetFocus(state->pluginWindow);
+            return 0;
+        case WM_CLOSE:
+            OnClose(window, state);
+            return 0;
+        case WM_DESTROY:
+            if (state && state->interactive) PostQuitMessage(0);
+            return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+bool RegisterListerClass() {
+    static bool registered = false;
+    if (registered) return true;
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = ListerWindowProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.lpszClassName = kClassName;
+    registered = RegisterClassExW(&wc) != 0;
+    if (!registered) Diagnostic("RegisterClassExW failed (error %lu)", GetLastError());
+    return registered;
+}
+
+}  // namespace
+
+HWND CreateListerWindow(ListerWindowState& state, int width, int height, const wchar_t* title) {
+    if (!RegisterListerClass()) return nullptr;
+    const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+    RECT frame{0, 0, width, height};
+    AdjustWindowRectEx(&frame, style, FALSE, 0);
+    HWND window = CreateWindowExW(0, kClassName, title, style, CW_USEDEFAULT, CW_USEDEFAULT,
+                                  frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
+                                  GetModuleHandleW(nullptr), &state);
+    if (!window) {
+        Diagnostic("CreateWindowExW failed (error %lu)", GetLastError());
+        return nullptr;
+    }
+    // The frame may differ from what AdjustWindowRectEx assumed (menus,
+    // themes); correct by the difference so that the client size is exact.
+    RECT client{};
+    GetClientRect(window, &client);
+    if (client.right != width || client.bottom != height) {
+        RECT outer{};
+        GetWindowRect(window, &outer);
+        SetWindowPos(window, nullptr, 0, 0, outer.right - outer.left + width - client.right,
+                     outer.bottom - outer.top + height - client.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    return window;
+}
+
+void PumpMessages() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) continue;
+        DispatchMessageW(&msg);
+    }
+}
+
+void RunInteractive(HWND lister, ListerWindowState& state) {
+    ShowWindow(lister, SW_SHOW);
+    UpdateWindow(lister);
+    if (state.pluginWindow) SetFocus(state.pluginWindow);
+    MSG msg;
+    while (IsWindow(lister) && GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+}  // namespace gw::host

@@ -1,0 +1,35 @@
+// glyphwick-host: loads a Lister plug-in like the file manager, opens a file
+// in it and carries out the actions of the command line (see PrintUsage).
+#include <windows.h>
+
+#include <objbase.h>
+
+#include "command_line.h"
+#include "facts.h"
+#include "lister_plugin.h"
+#include "session.h"
+
+using namespace gw::host;
+
+int main() {
+    std::optional<HostOptions> options = ParseHostOptions(SplitCommandLine(GetCommandLineW()));
+    if (!options) return kExitUsage;
+
+    // WIC needs COM; a single-threaded apartment like the file manager's UI thread.
+    HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    if (FAILED(com)) {
+        Diagnostic("CoInitializeEx failed (0x%08lx)", static_cast<unsigned long>(com));
+        return kExitNoPlugin;
+    }
+    int code = kExitNoPlugin;
+    {
+        ListerPlugin plugin;
+        if (plugin.Load(options->plugin ? FullPath(*options->plugin) : DefaultPluginPath())) {
+            if (options->ini) plugin.SetDefaultParams(FullPath(*options->ini));
+            HostSession session(*options, plugin);
+            code = session.Run();
+        }
+    }
+    CoUninitialize();
+    return code;
+}

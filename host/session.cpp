@@ -1,0 +1,281 @@
+#include "session.h"
+
+#include <cstring>
+#include <vector>
+
+#include "clipboard.h"
+#include "facts.h"
+#include "input.h"
+#include "png_writer.h"
+#include "resource_counts.h"
+#include "window_capture.h"
+
+namespace gw::host {
+namespace {
+
+// The file manager hands the plug-in this much of the file's start with a
+// thumbnail request.
+constexpr DWORD kThumbnailContentBytes = 8192;
+// Bytes past the detect buffer that must stay untouched.
+constexpr int kDetectGuardBytes = 64;
+constexpr unsigned char kGuardByte = 0xA5;
+
+double MillisecondsSince(const LARGE_INTEGER& start) {
+    LARGE_INTEGER now, frequency;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    return 1000.0 * static_cast<double>(now.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+std::string WindowClassName(HWND window) {
+    wchar_t name[256] = {};
+    int n = GetClassNameW(window, name, 256);
+    return ToUtf8(std::wstring(name, n > 0 ? n : 0));
+}
+
+std::vector<char> ReadFileStart(const std::wstring& path, DWORD limit) {
+    std::vector<char> bytes;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return bytes;
+    bytes.resize(limit);
+    DWORD got = 0;
+    if (!ReadFile(file, bytes.data(), limit, &got, nullptr)) got = 0;
+    bytes.resize(got);
+    CloseHandle(file);
+    return bytes;
+}
+
+std::string SizeText(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
+
+}  // namespace
+
+HostSession::HostSession(const HostOptions& options, ListerPlugin& plugin) : options_(options), plugin_(plugin) {
+    state_.plugin = &plugin_;
+    state_.interactive = options_.interactive;
+    if (options_.file) currentFile_ = FullPath(*options_.file);
+}
+
+HostSession::~HostSession() {
+    if (state_.pluginWindow) {
+        plugin_.Close(state_.pluginWindow);
+        state_.pluginWindow = nullptr;
+    }
+    if (lister_ && IsWindow(lister_)) DestroyWindow(lister_);
+    PumpMessages();
+}
+
+int HostSession::Run() {
+    std::wstring title = L"glyphwick-host";
+    if (!currentFile_.empty()) title += L" - " + currentFile_;
+    lister_ = CreateListerWindow(state_, options_.width, options_.height, title.c_str());
+    if (!lister_) return kExitNoPlugin;
+
+    for (const Action& action : options_.actions) {
+        if (action.kind == ActionKind::ClipboardText || action.kind == ActionKind::ClipboardPng) {
+            EmptyClipboardFor(lister_);
+            break;
+        }
+    }
+    if (options_.file) {
+        LARGE_INTEGER start;
+        QueryPerformanceCounter(&start);
+        bool opened = OpenCurrentFile();
+        double loadMs = MillisecondsSince(start);
+        if (opened && options_.timing) PrintTiming(loadMs);
+    }
+    for (const Action& action : options_.actions) RunAction(action);
+    if (options_.interactive && state_.pluginWindow) RunInteractive(lister_, state_);
+
+    if (loadFailed_) return kExitLoadFailed;
+    return actionFailed_ ? kExitActionFailed : kExitOk;
+}
+
+bool HostSession::OpenCurrentFile() {
+    HWND window = plugin_.LoadW(lister_, currentFile_, options_.showFlags);
+    PumpMessages();
+    if (!window) {
+        Fact("window null");
+        loadFailed_ = true;
+        return false;
+    }
+    state_.pluginWindow = window;
+    Fact("class " + WindowClassName(window));
+    return true;
+}
+
+void HostSession::PrintTiming(double loadMs) {
+    Fact("timing load %.3f", loadMs);
+    LARGE_INTEGER start;
+    QueryPerformanceCounter(&start);
+    Pixels pixels;
+    if (CaptureClient(state_.pluginWindow, pixels)) Fact("timing paint %.3f", MillisecondsSince(start));
+    else actionFailed_ = true;
+}
+
+bool HostSession::NeedWindow(const char* what) {
+    if (state_.pluginWindow) return true;
+    Diagnostic("%s skipped: no plug-in window", what);
+    actionFailed_ = true;
+    return false;
+}
+
+void HostSession::RunAction(const Action& action) {
+    switch (action.kind) {
+        case ActionKind::Keys: DoKeys(action); break;
+        case ActionKind::Wheel:
+            if (NeedWindow("--wheel")) SendWheel(state_.pluginWindow, action.first, action.keys.at(0).ctrl);
+            break;
+        case ActionKind::Mouse:
+            if (NeedWindow("--mouse")) SendMouseMove(state_.pluginWindow, action.first, action.second);
+            break;
+        case ActionKind::Command: DoCommand(action); break;
+        case ActionKind::Next: DoNext(action); break;
+        case ActionKind::Png: DoPng(action); break;
+        case ActionKind::ClipboardText: DoClipboardText(); break;
+        case ActionKind::ClipboardPng: DoClipboardPng(action); break;
+        case ActionKind::Thumbnail: DoThumbnail(action); break;
+        case ActionKind::Detect: DoDetect(); break;
+        case ActionKind::Repeat: DoRepeat(action); break;
+    }
+    PumpMessages();
+}
+
+void HostSession::DoKeys(const Action& action) {
+    if (!NeedWindow("--keys")) return;
+    for (const KeyChord& chord : action.keys) {
+        // A key may make the plug-in close or replace its window.
+        if (!state_.pluginWindow || !IsWindow(state_.pluginWindow)) break;
+        SendKey(state_.pluginWindow, chord);
+    }
+}
+
+void HostSession::DoCommand(const Action& action) {
+    if (!NeedWindow("--command")) return;
+    if (!plugin_.listSendCommand) {
+        actionFailed_ = true;
+        return;
+    }
+    int result = plugin_.listSendCommand(state_.pluginWindow, action.first, action.second);
+    Fact("command %d result %d", action.first, result);
+}
+
+void HostSession::DoNext(const Action& action) {
+    if (!NeedWindow("--next")) return;
+    std::wstring next = FullPath(action.path);
+    std::vector<WCHAR> name(next.begin(), next.end());
+    name.push_back(L'\0');
+    int result = 1;
+    if (plugin_.listLoadNextW) {
+        result = plugin_.listLoadNextW(lister_, state_.pluginWindow, name.data(), options_.showFlags);
+        Fact("next result %d", result);
+    }
+    currentFile_ = next;
+    if (result == 0) return;
+    // As the file manager does on anything but success: close the window and
+    // load the file afresh.
+    plugin_.Close(state_.pluginWindow);
+    state_.pluginWindow = nullptr;
+    PumpMessages();
+    OpenCurrentFile();
+}
+
+void HostSession::DoPng(const Action& action) {
+    if (!NeedWindow("--png")) return;
+    Pixels pixels;
+    if (!CaptureClient(state_.pluginWindow, pixels) || !WritePng(FullPath(action.path), pixels)) {
+        actionFailed_ = true;
+        return;
+    }
+    Fact("png " + SizeText(pixels.width, pixels.height) + " " + ToUtf8(action.path));
+}
+
+void HostSession::DoClipboardText() {
+    std::optional<std::wstring> text = ReadClipboardText(lister_);
+    Fact(text ? "clipboard-text " + QuotedJson(*text) : std::string("clipboard-text none"));
+}
+
+void HostSession::DoClipboardPng(const Action& action) {
+    Pixels pixels;
+    if (!ReadClipboardBitmap(lister_, pixels)) {
+        Fact("clipboard-png none");
+        return;
+    }
+    if (!WritePng(FullPath(action.path), pixels)) {
+        actionFailed_ = true;
+        return;
+    }
+    Fact("clipboard-png " + SizeText(pixels.width, pixels.height) + " " + ToUtf8(action.path));
+}
+
+void HostSession::DoThumbnail(const Action& action) {
+    if (!plugin_.listGetPreviewBitmapW) {
+        actionFailed_ = true;
+        return;
+    }
+    std::vector<char> content = ReadFileStart(currentFile_, kThumbnailContentBytes);
+    std::vector<WCHAR> name(currentFile_.begin(), currentFile_.end());
+    name.push_back(L'\0');
+    HBITMAP bitmap = plugin_.listGetPreviewBitmapW(name.data(), action.first, action.second,
+                                                   content.empty() ? nullptr : content.data(),
+                                                   static_cast<int>(content.size()));
+    if (!bitmap) {
+        Fact("thumbnail null");
+        return;
+    }
+    // The host owns the returned bitmap.
+    Pixels pixels;
+    bool written = ReadBitmapPixels(bitmap, pixels) && WritePng(FullPath(action.path), pixels);
+    DeleteObject(bitmap);
+    if (!written) {
+        actionFailed_ = true;
+        return;
+    }
+    Fact("thumbnail " + SizeText(pixels.width, pixels.height) + " " + ToUtf8(action.path));
+}
+
+void HostSession::DoDetect() {
+    if (!plugin_.listGetDetectString) {
+        actionFailed_ = true;
+        return;
+    }
+    const int size = options_.detectSize;
+    // Guard bytes after the buffer show a plug-in that writes past the size
+    // it was given.
+    std::vector<char> buffer(static_cast<size_t>(size) + kDetectGuardBytes, static_cast<char>(kGuardByte));
+    plugin_.listGetDetectString(buffer.data(), size);
+    size_t length = 0;
+    while (length < static_cast<size_t>(size) && buffer[length] != '\0') ++length;
+    Fact("detect " + std::string(buffer.data(), length));
+    if (size > 0 && length == static_cast<size_t>(size)) Fact("detect unterminated");
+    for (int i = 0; i < kDetectGuardBytes; ++i) {
+        if (static_cast<unsigned char>(buffer[static_cast<size_t>(size) + i]) != kGuardByte) {
+            Fact("detect overrun");
+            break;
+        }
+    }
+}
+
+void HostSession::DoRepeat(const Action& action) {
+    PumpMessages();
+    ResourceCounts before = MeasureResources();
+    int done = 0;
+    for (; done < action.first; ++done) {
+        HWND window = plugin_.LoadW(lister_, currentFile_, options_.showFlags);
+        if (!window) break;
+        Pixels pixels;
+        CaptureClient(window, pixels);
+        plugin_.Close(window);
+        PumpMessages();
+    }
+    ResourceCounts after = MeasureResources();
+    Fact("repeat %d", done);
+    if (done < action.first) {
+        Diagnostic("--repeat: load %d of %d gave no window", done + 1, action.first);
+        actionFailed_ = true;
+    }
+    Fact("resources before " + FormatResources(before));
+    Fact("resources after " + FormatResources(after));
+}
+
+}  // namespace gw::host

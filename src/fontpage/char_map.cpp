@@ -1,0 +1,117 @@
+#include "fontpage/char_map.h"
+
+#include <vector>
+
+#include "common/text.h"
+#include "fontpage/gdi_holders.h"
+#include "platform/win32/wide.h"
+
+namespace gw {
+namespace {
+
+constexpr size_t kMinUnicodeEntries = 8;
+
+bool IsListable(uint32_t c) {
+    return (c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD);
+}
+
+struct GridMetrics {
+    int cellWidth, cellHeight, glyphArea, columns, rows;
+};
+
+GridMetrics MetricsOf(const FontPageState& s, int contentWidth) {
+    GridMetrics m;
+    m.cellWidth = Scaled(s, 64);
+    m.cellHeight = Scaled(s, 80);
+    m.glyphArea = Scaled(s, 56);
+    m.columns = std::max(1, contentWidth / std::max(1, m.cellWidth));
+    m.rows = int((s.codePoints.size() + size_t(m.columns) - 1) / size_t(m.columns));
+    return m;
+}
+
+}  // namespace
+
+void BuildCharacterList(FontPageState& s, HDC dc) {
+    s.codePoints.clear();
+    DWORD size = GetFontUnicodeRanges(dc, nullptr);
+    if (size >= sizeof(GLYPHSET)) {
+        std::vector<uint8_t> buffer(size);
+        auto* glyphs = reinterpret_cast<GLYPHSET*>(buffer.data());
+        if (GetFontUnicodeRanges(dc, glyphs)) {
+            for (DWORD r = 0; r < glyphs->cRanges; ++r) {
+                uint32_t first = glyphs->ranges[r].wcLow;
+                uint32_t end = first + glyphs->ranges[r].cGlyphs;
+                for (uint32_t c = first; c < end && c <= 0xFFFF; ++c)
+                    if (IsListable(c)) s.codePoints.push_back(c);
+            }
+        }
+    }
+    const FaceRecord& face = s.faces[size_t(s.currentFace)];
+    if (s.codePoints.size() >= kMinUnicodeEntries || face.kind == FaceKind::Scalable) return;
+    // Legacy .FON faces report little or no Unicode coverage: list their byte codes.
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    s.codePoints.clear();
+    for (uint32_t c = tm.tmFirstChar; c <= tm.tmLastChar && c <= 255; ++c) s.codePoints.push_back(c);
+    s.byteCharMap = true;
+}
+
+int DrawCharMapGrid(PageCanvas& c) {
+    FontPageState& s = c.state;
+    GridMetrics m = MetricsOf(s, c.contentWidth);
+    int gridHeight = m.rows * m.cellHeight;
+    if (!c.draw || s.codePoints.empty()) return gridHeight;
+    const int y0 = c.y;
+    HFONT glyphFont = s.charMapRasterIndex >= 0 ? RasterFont(s, s.charMapRasterIndex) : ScalableFont(s, Scaled(s, 30));
+
+    TEXTMETRICW tm{};
+    {
+        SelectedObject selected(c.dc, glyphFont);
+        GetTextMetricsW(c.dc, &tm);
+    }
+    int core = std::max(1, int(tm.tmHeight - tm.tmInternalLeading));
+    GdiObject<HPEN> pen(CreatePen(PS_SOLID, 1, c.palette.rule));
+    SelectedObject penSelected(c.dc, pen.get());
+    SelectedObject brushSelected(c.dc, GetStockObject(NULL_BRUSH));
+
+    int first = std::max(0, (s.scrollPos - y0) / m.cellHeight);
+    int end = std::min(m.rows, (c.clientHeight - y0 + s.scrollPos) / m.cellHeight + 1);
+    const size_t count = s.codePoints.size();
+    for (int r = first; r < end; ++r) {
+        for (int col = 0; col < m.columns; ++col) {
+            size_t i = size_t(r) * size_t(m.columns) + size_t(col);
+            if (i >= count) break;
+            int left = c.margin + col * m.cellWidth;
+            int top = y0 + r * m.cellHeight - s.scrollPos;
+            Rectangle(c.dc, left, top, left + m.cellWidth + 1, top + m.cellHeight + 1);
+            {
+                SavedDC saved(c.dc);
+                IntersectClipRect(c.dc, left + 1, top + 1, left + m.cellWidth, top + m.glyphArea);
+                SelectObject(c.dc, glyphFont);
+                SetTextColor(c.dc, c.palette.text);
+                SetTextAlign(c.dc, TA_CENTER | TA_BASELINE);
+                int x = left + m.cellWidth / 2;
+                int baseline = (tm.tmHeight + tm.tmExternalLeading > core * 9 / 5)
+                                   ? top + core * 35 / 100 + m.glyphArea / 2
+                                   : top + (m.glyphArea - tm.tmHeight) / 2 + tm.tmAscent;
+                uint32_t code = s.codePoints[i];
+                if (s.byteCharMap) {
+                    char byte = char(code);
+                    TextOutA(c.dc, x, baseline, &byte, 1);
+                } else {
+                    wchar_t unit = wchar_t(code);
+                    TextOutW(c.dc, x, baseline, &unit, 1);
+                }
+            }
+            WideString label = s.byteCharMap ? FormatWide("0x%02X", unsigned(s.codePoints[i]))
+                                             : FormatWide("U+%04X", unsigned(s.codePoints[i]));
+            SelectedObject small(c.dc, s.smallFont);
+            SetTextColor(c.dc, c.palette.accent);
+            RECT labelRect{left, top + m.glyphArea, left + m.cellWidth, top + m.cellHeight};
+            DrawTextW(c.dc, W(label), int(label.size()), &labelRect, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
+        }
+    }
+    return gridHeight;
+}
+
+}  // namespace gw

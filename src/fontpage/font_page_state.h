@@ -1,0 +1,92 @@
+// The font page window's state and the face records GDI's enumeration is
+// grouped into.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "common/types.h"
+#include "decode/container.h"
+#include "decode/fon_info.h"
+#include "decode/sfnt_info.h"
+
+namespace gw {
+
+// One call of the EnumFontFamiliesExW callback.
+struct EnumeratedFace {
+    LOGFONTW logFont{};
+    WideString fullName;
+    WideString style;
+    int32_t fontType = 0;
+    uint8_t pitchAndFamily = 0;
+    int32_t height = 0;
+    int32_t avgWidth = 0;
+};
+
+enum class FaceKind : int32_t { Scalable = 0, Vector = 1, Raster = 2 };
+
+struct RasterSize {
+    LOGFONTW logFont{};
+    int32_t height = 0;
+    int32_t avgWidth = 0;
+};
+
+struct FaceRecord {
+    FaceKind kind = FaceKind::Scalable;
+    WideString name;    // the face's title on the page
+    WideString family;  // LOGFONTW face name of the first entry
+    WideString style;
+    LOGFONTW logFont{};
+    std::vector<RasterSize> rasterSizes;  // raster faces: ascending by height
+    std::set<int32_t> charsets;
+};
+
+struct TextSample {
+    int sizePx = 0;
+    int rasterIndex = -1;
+    WideString text;
+    WideString label;
+};
+
+struct FontPageState {
+    HWND hwnd = nullptr;
+    WideString path;
+    WideString openedVia;
+    WideString message;
+    ContainerKind containerKind = ContainerKind::Sfnt;
+    uint64_t fileSize = 0;
+    uint64_t unpackedSize = 0;
+    SfntInfo sfnt;
+    std::vector<SfntInfo> sfntFaces;
+    FonInfo fon;
+    WideString resourceDescription;
+    HANDLE memFontHandle = nullptr;
+    bool fileFontRegistered = false;
+    WideString registeredPath;
+    WideString tempPath;
+    std::vector<FaceRecord> faces;
+    int32_t currentFace = 0;
+    std::vector<uint32_t> codePoints;
+    bool byteCharMap = false;
+    bool hasLatin = true;
+    int32_t charMapRasterIndex = -1;
+    std::vector<TextSample> samples;
+    std::vector<InfoRow> infoRows;
+    std::map<int32_t, HFONT> fontCache;
+    HFONT bodyFont = nullptr;
+    HFONT headingFont = nullptr;
+    HFONT smallFont = nullptr;
+    UINT dpi = 96;
+    int32_t scrollPos = 0;
+    int32_t pageHeight = 0;
+    bool darkPalette = false;
+};
+
+// S(n): n pixels at 96 DPI scaled to the window's DPI.
+inline int Scaled(const FontPageState& s, int n) { return MulDiv(n, int(s.dpi), 96); }
+
+}  // namespace gw

@@ -1,0 +1,193 @@
+#include "fontpage/font_page_window.h"
+
+#include <new>
+
+#include "decode/container.h"
+#include "decode/fon_info.h"
+#include "decode/sfnt_info.h"
+#include "fontpage/font_registration.h"
+#include "fontpage/gdi_holders.h"
+#include "fontpage/page_input.h"
+#include "fontpage/page_renderer.h"
+#include "platform/platform.h"
+#include "platform/win32/wide.h"
+
+#ifndef WM_DPICHANGED_AFTERPARENT
+#define WM_DPICHANGED_AFTERPARENT 0x02E3
+#endif
+
+namespace gw {
+namespace {
+
+constexpr size_t kMaxSfntFaces = 256;
+
+using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+
+GetDpiForWindowFn DpiForWindowFunction() {
+    static GetDpiForWindowFn fn = [] {
+        HMODULE user = GetModuleHandleW(L"user32.dll");
+        return user ? reinterpret_cast<GetDpiForWindowFn>(GetProcAddress(user, "GetDpiForWindow")) : nullptr;
+    }();
+    return fn;
+}
+
+HFONT CreateInterfaceFont(int height, int weight) {
+    return CreateFontW(-height, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                       CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, FF_SWISS | DEFAULT_PITCH, L"Segoe UI");
+}
+
+void DeleteInterfaceFonts(FontPageState& s) {
+    for (HFONT* f : {&s.bodyFont, &s.headingFont, &s.smallFont}) {
+        if (*f) DeleteObject(*f);
+        *f = nullptr;
+    }
+}
+
+// Reads the file and everything that needs its bytes; the bytes and the SFNT
+// data are released on return, the registrations stay.
+void ReadAndRegister(FontPageState& s) {
+    FontBytes sfntData;
+    {
+        FontBytes file;
+        if (!ReadWholeFile(s.path, kFontPageReadLimit, file, s.message)) return;
+        s.fileSize = file.size();
+        s.containerKind = DetectContainer(ByteSpan(file.data(), file.size()));
+        if (s.containerKind == ContainerKind::FontResource) {
+            ReadFontResources(ByteSpan(file.data(), file.size()), s.fon);
+            s.resourceDescription = ReadResourceDescription(s.path);
+        } else {
+            if (!UnpackToSfnt(file, s.containerKind, sfntData, s.message)) return;
+            s.unpackedSize = sfntData.size();
+            ByteSpan data(sfntData.data(), sfntData.size());
+            ReadSfntInfo(data, s.sfnt, 0);
+            size_t count = std::min(size_t(std::max(s.sfnt.fontCount, 0)), kMaxSfntFaces);
+            for (size_t i = 0; i < count; ++i) {
+                SfntInfo info;
+                if (ReadSfntInfo(data, info, uint32_t(i))) s.sfntFaces.push_back(std::move(info));
+            }
+        }
+    }
+    RegisterFont(s, sfntData);
+}
+
+void OnPaint(FontPageState& s) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(s.hwnd, &ps);
+    RECT r{};
+    GetClientRect(s.hwnd, &r);
+    int w = r.right - r.left, h = r.bottom - r.top;
+    if (dc && w > 0 && h > 0) {
+        MemoryDC memory(dc);
+        GdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(dc, w, h));
+        if (memory.get() && bitmap) {
+            SelectedObject selected(memory.get(), bitmap.get());
+            RenderPage(s, memory.get(), w, h, true);
+            BitBlt(dc, 0, 0, w, h, memory.get(), 0, 0, SRCCOPY);
+        }
+    }
+    EndPaint(s.hwnd, &ps);
+}
+
+void OnPrintClient(FontPageState& s, HDC dc) {
+    RECT r{};
+    GetClientRect(s.hwnd, &r);
+    RenderPage(s, dc, r.right - r.left, r.bottom - r.top, true);
+}
+
+LRESULT HandleMessage(FontPageState& s, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+        case WM_CREATE: LoadFont(s); return 0;
+        case WM_SIZE:
+            UpdateLayout(s);
+            InvalidateRect(s.hwnd, nullptr, FALSE);
+            return 0;
+        case WM_PAINT: OnPaint(s); return 0;
+        case WM_PRINTCLIENT: OnPrintClient(s, reinterpret_cast<HDC>(wParam)); return 0;
+        case WM_DPICHANGED_AFTERPARENT:
+            RefreshMetrics(s);
+            ClearFontCache(s);
+            UpdateLayout(s);
+            InvalidateRect(s.hwnd, nullptr, FALSE);
+            return 0;
+        case WM_KEYDOWN: OnKeyDown(s, wParam, lParam); return 0;
+        case WM_VSCROLL: OnVScroll(s, wParam); return 0;
+        case WM_MOUSEWHEEL: OnMouseWheel(s, wParam); return 0;
+        case WM_LBUTTONDOWN: SetFocus(s.hwnd); return 0;
+        default: return DefWindowProcW(s.hwnd, msg, wParam, lParam);
+    }
+}
+
+}  // namespace
+
+FontPageState* FontPageStateOf(HWND hwnd) {
+    return reinterpret_cast<FontPageState*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+}
+
+void RefreshMetrics(FontPageState& s) {
+    UINT dpi = 0;
+    if (auto fn = DpiForWindowFunction()) dpi = fn(s.hwnd);
+    if (dpi == 0) {
+        WindowDC screen(nullptr);
+        dpi = screen.get() ? UINT(GetDeviceCaps(screen.get(), LOGPIXELSY)) : 0;
+    }
+    s.dpi = dpi ? dpi : 96;
+    DeleteInterfaceFonts(s);
+    s.bodyFont = CreateInterfaceFont(Scaled(s, 13), FW_NORMAL);
+    s.headingFont = CreateInterfaceFont(Scaled(s, 11), FW_SEMIBOLD);
+    s.smallFont = CreateInterfaceFont(Scaled(s, 10), FW_NORMAL);
+}
+
+void LoadFont(FontPageState& s) {
+    RefreshMetrics(s);
+    try {
+        ReadAndRegister(s);
+    } catch (const std::bad_alloc&) {
+        // The 32-bit host may not grant the memory a large font needs.
+        if (s.message.empty()) s.message = u"File is too large or its size is unknown.";
+    }
+    if (s.message.empty() && !s.faces.empty()) {
+        SelectFace(s, 0);
+    } else if (s.message.empty()) {
+        s.message = u"No font faces found.";
+    }
+    UpdateLayout(s);
+}
+
+void DestroyFontPage(FontPageState& s) {
+    ClearFontCache(s);
+    DeleteInterfaceFonts(s);
+    ReleaseFonts(s);
+}
+
+LRESULT CALLBACK FontPageWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    try {
+        if (msg == WM_NCCREATE) {
+            auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+            auto* params = static_cast<FontPageCreateParams*>(create->lpCreateParams);
+            FontPageState* state = params ? params->state : nullptr;
+            SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
+            if (state) {
+                state->hwnd = hwnd;
+                params->adopted = true;
+            }
+            return DefWindowProcW(hwnd, msg, wParam, lParam);
+        }
+        if (msg == WM_ERASEBKGND) return 1;  // the page paints every pixel
+        FontPageState* state = FontPageStateOf(hwnd);
+        if (msg == WM_DESTROY) {
+            if (state) {
+                DestroyFontPage(*state);
+                SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+                delete state;
+            }
+            return 0;
+        }
+        if (!state) return DefWindowProcW(hwnd, msg, wParam, lParam);
+        return HandleMessage(*state, msg, wParam, lParam);
+    } catch (...) {
+        // Nothing may unwind into the host's message loop.
+        return 0;
+    }
+}
+
+}  // namespace gw

@@ -1,0 +1,27 @@
+// The font page window (class GlyphwickWLX): its procedure, loading on
+// creation and releasing everything on destruction.
+#pragma once
+
+#include "fontpage/font_page_state.h"
+
+namespace gw {
+
+inline constexpr wchar_t kFontPageClass[] = L"GlyphwickWLX";
+
+// Creation parameter of the window: the window adopts the state on
+// WM_NCCREATE and from then on frees it itself on WM_DESTROY; until then the
+// creator still owns it.
+struct FontPageCreateParams {
+    FontPageState* state = nullptr;
+    bool adopted = false;
+};
+
+LRESULT CALLBACK FontPageWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+void LoadFont(FontPageState& state);
+void RefreshMetrics(FontPageState& state);
+void DestroyFontPage(FontPageState& state);
+
+FontPageState* FontPageStateOf(HWND hwnd);
+
+}  // namespace gw

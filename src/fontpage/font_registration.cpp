@@ -1,0 +1,277 @@
+#include "fontpage/font_registration.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "common/text.h"
+#include "decode/sfnt_info.h"
+#include "platform/win32/wide.h"
+
+namespace gw {
+namespace {
+
+int CALLBACK CollectEntry(const LOGFONTW* logFont, const TEXTMETRICW* metrics, DWORD fontType, LPARAM param) {
+    auto* list = reinterpret_cast<std::vector<EnumeratedFace>*>(param);
+    // EnumFontFamiliesExW hands over ENUMLOGFONTEXW / NEWTEXTMETRICEXW records.
+    const auto* ext = reinterpret_cast<const ENUMLOGFONTEXW*>(logFont);
+    EnumeratedFace e;
+    e.logFont = ext->elfLogFont;
+    e.fullName = FromW(ext->elfFullName, wcsnlen(ext->elfFullName, LF_FULLFACESIZE));
+    e.style = FromW(ext->elfStyle, wcsnlen(ext->elfStyle, LF_FACESIZE));
+    e.fontType = int32_t(fontType);
+    e.pitchAndFamily = metrics->tmPitchAndFamily;
+    e.height = metrics->tmHeight;
+    e.avgWidth = metrics->tmAveCharWidth;
+    try {
+        list->push_back(std::move(e));
+    } catch (...) {
+        return 0;  // out of memory: stop enumerating
+    }
+    return 1;
+}
+
+WideString LogFontFaceName(const LOGFONTW& lf) { return FromW(lf.lfFaceName, wcsnlen(lf.lfFaceName, LF_FACESIZE)); }
+
+WideString TitleOf(const EnumeratedFace& e) { return e.fullName.empty() ? LogFontFaceName(e.logFont) : e.fullName; }
+
+std::set<WideString> KeysOfAllFaces() {
+    std::set<WideString> keys;
+    for (const auto& e : EnumerateFaces(nullptr)) keys.insert(FaceKey(e));
+    return keys;
+}
+
+bool IsSfntSource(const FontPageState& state) { return state.containerKind != ContainerKind::FontResource; }
+
+// Writes SFNT data to a new temporary file for registration by path; empty on failure.
+WideString WriteTemporaryFont(const FontBytes& data) {
+    wchar_t folder[MAX_PATH];
+    DWORD n = GetTempPathW(MAX_PATH, folder);
+    if (n == 0 || n > MAX_PATH) return {};
+    wchar_t name[MAX_PATH];
+    if (!GetTempFileNameW(folder, L"gwf", 0, name)) return {};
+    HANDLE file = CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        DeleteFileW(name);
+        return {};
+    }
+    DWORD written = 0;
+    BOOL ok = data.size() <= MAXDWORD && WriteFile(file, data.data(), DWORD(data.size()), &written, nullptr);
+    CloseHandle(file);
+    if (!ok || written != data.size()) {
+        DeleteFileW(name);
+        return {};
+    }
+    return FromW(name);
+}
+
+}  // namespace
+
+std::vector<EnumeratedFace> EnumerateFaces(const WideString* faceName) {
+    LOGFONTW lf{};
+    lf.lfCharSet = DEFAULT_CHARSET;
+    if (faceName) {
+        size_t n = std::min<size_t>(faceName->size(), LF_FACESIZE - 1);
+        std::copy_n(W(*faceName), n, lf.lfFaceName);
+        lf.lfFaceName[n] = 0;
+    }
+    std::vector<EnumeratedFace> list;
+    HDC screen = GetDC(nullptr);
+    if (!screen) return list;
+    EnumFontFamiliesExW(screen, &lf, reinterpret_cast<FONTENUMPROCW>(CollectEntry), reinterpret_cast<LPARAM>(&list), 0);
+    ReleaseDC(nullptr, screen);
+    return list;
+}
+
+WideString FaceKey(const EnumeratedFace& e) {
+    const LOGFONTW& lf = e.logFont;
+    return e.fullName + u"|" + e.style + u"|" + LogFontFaceName(lf) +
+           FormatWide("|%d|%d|%d|%d|%d|%d", int(lf.lfCharSet), int(lf.lfHeight), int(lf.lfWidth), int(lf.lfWeight),
+                      int(lf.lfItalic), int(e.height));
+}
+
+FaceKind KindOf(const EnumeratedFace& e, bool sfntSource) {
+    if (e.fontType & RASTER_FONTTYPE) return FaceKind::Raster;
+    // GDI reports CFF-outline OpenType faces as device fonts with
+    // TMPF_VECTOR|TMPF_DEVICE and no TMPF_TRUETYPE; taken at their bits they
+    // would pass for legacy stroke fonts. Outlines from SFNT data are scalable.
+    if ((e.pitchAndFamily & TMPF_TRUETYPE) || sfntSource) return FaceKind::Scalable;
+    if (e.pitchAndFamily & TMPF_VECTOR) return FaceKind::Vector;
+    return FaceKind::Raster;
+}
+
+std::vector<EnumeratedFace> MatchFonResources(const FontPageState& state) {
+    std::set<WideString> names;
+    std::set<std::tuple<int, int, int>> sizes;
+    for (const auto& r : state.fon.resources) {
+        if (!r.faceName.empty()) names.insert(r.faceName);
+        sizes.insert({r.pixHeight, r.pixWidth, r.charset});
+    }
+    std::vector<EnumeratedFace> result;
+    for (const auto& name : names) {
+        for (auto& e : EnumerateFaces(&name)) {
+            if (e.fontType & RASTER_FONTTYPE) {
+                int cs = e.logFont.lfCharSet;
+                // A pixWidth of 0 marks a proportional resource, which matches any average width.
+                if (!sizes.count({e.height, e.avgWidth, cs}) && !sizes.count({e.height, 0, cs})) continue;
+            }
+            result.push_back(std::move(e));
+        }
+    }
+    return result;
+}
+
+void LookupFacesByName(const FontPageState& state, const WideString& family, const WideString& wanted,
+                       std::set<WideString>& seen, std::vector<EnumeratedFace>& result) {
+    if (family.empty()) return;
+    std::vector<EnumeratedFace> list = EnumerateFaces(&family);
+    if (list.empty() && state.containerKind != ContainerKind::FontResource) {
+        for (auto& e : EnumerateFaces(nullptr))
+            if (e.fullName.size() >= family.size() && e.fullName.compare(0, family.size(), family) == 0)
+                list.push_back(std::move(e));
+    }
+    bool exact = wanted.empty() ||
+                 std::any_of(list.begin(), list.end(), [&](const EnumeratedFace& e) { return e.fullName == wanted; });
+    for (auto& e : list) {
+        if (exact && !wanted.empty() && e.fullName != wanted) continue;
+        if (!seen.insert(FaceKey(e)).second) continue;
+        result.push_back(std::move(e));
+    }
+}
+
+std::vector<EnumeratedFace> CollectFaces(FontPageState& state, const std::set<WideString>& keysBefore,
+                                         const FontBytes& sfntData) {
+    std::vector<EnumeratedFace> result;
+    if (state.containerKind == ContainerKind::FontResource && state.fon.valid) result = MatchFonResources(state);
+    if (result.empty()) {
+        for (auto& e : EnumerateFaces(nullptr))
+            if (!keysBefore.count(FaceKey(e))) result.push_back(std::move(e));
+    }
+    if (result.empty()) {
+        std::set<WideString> seen;
+        if (state.containerKind != ContainerKind::FontResource) {
+            int count = std::max(1, state.sfnt.fontCount);
+            for (int i = 0; i < count; ++i) {
+                SfntInfo info;
+                if (ReadSfntInfo(ByteSpan(sfntData.data(), sfntData.size()), info, uint32_t(i)))
+                    LookupFacesByName(state, info.family, info.fullName, seen, result);
+            }
+        } else {
+            LookupFacesByName(state, state.resourceDescription, {}, seen, result);
+            if (result.empty() && state.fon.valid)
+                LookupFacesByName(state, state.fon.resources.front().faceName, {}, seen, result);
+        }
+    }
+    return result;
+}
+
+std::vector<FaceRecord> GroupFaces(const std::vector<EnumeratedFace>& entries, bool sfntSource) {
+    std::vector<FaceRecord> faces;
+    std::map<WideString, size_t> index;
+    for (const auto& e : entries) {
+        FaceKind kind = KindOf(e, sfntSource);
+        WideString title = TitleOf(e);
+        WideString key = title + (kind == FaceKind::Scalable ? u"|s" : kind == FaceKind::Vector ? u"|v" : u"|r");
+        auto [it, inserted] = index.try_emplace(key, faces.size());
+        if (inserted) {
+            FaceRecord f;
+            f.kind = kind;
+            f.name = title;
+            f.family = LogFontFaceName(e.logFont);
+            f.style = e.style;
+            f.logFont = e.logFont;
+            faces.push_back(std::move(f));
+        }
+        FaceRecord& f = faces[it->second];
+        f.charsets.insert(e.logFont.lfCharSet);
+        if (kind == FaceKind::Scalable) {
+            if (e.logFont.lfCharSet == SYMBOL_CHARSET)
+                f.logFont.lfCharSet = SYMBOL_CHARSET;
+            else if (f.logFont.lfCharSet != SYMBOL_CHARSET)
+                f.logFont.lfCharSet = DEFAULT_CHARSET;
+        } else if (kind == FaceKind::Raster) {
+            bool known = std::any_of(f.rasterSizes.begin(), f.rasterSizes.end(), [&](const RasterSize& r) {
+                return r.logFont.lfHeight == e.logFont.lfHeight && r.logFont.lfWidth == e.logFont.lfWidth &&
+                       r.logFont.lfCharSet == e.logFont.lfCharSet;
+            });
+            if (!known) f.rasterSizes.push_back({e.logFont, e.height, e.avgWidth});
+        }
+    }
+    for (auto& f : faces)
+        std::stable_sort(f.rasterSizes.begin(), f.rasterSizes.end(),
+                         [](const RasterSize& a, const RasterSize& b) { return a.height < b.height; });
+    return faces;
+}
+
+void RegisterFont(FontPageState& state, const FontBytes& sfntData) {
+    std::set<WideString> keysBefore = KeysOfAllFaces();
+    if (state.containerKind == ContainerKind::FontResource) {
+        if (!AddFontResourceExW(W(state.path), FR_PRIVATE, nullptr)) {
+            state.message = u"Windows (GDI) cannot load this font file.";
+            return;
+        }
+        state.fileFontRegistered = true;
+        state.registeredPath = state.path;
+    } else {
+        DWORD fontCount = 0;
+        state.memFontHandle = sfntData.size() <= MAXDWORD
+                                  ? AddFontMemResourceEx(const_cast<uint8_t*>(sfntData.data()), DWORD(sfntData.size()),
+                                                         nullptr, &fontCount)
+                                  : nullptr;
+        if (!state.memFontHandle || fontCount == 0) {
+            state.message = u"Windows (GDI) cannot load this font (unsupported or damaged data).";
+            return;
+        }
+    }
+    std::vector<EnumeratedFace> entries = CollectFaces(state, keysBefore, sfntData);
+    if (entries.empty() && state.memFontHandle) {
+        RemoveFontMemResourceEx(state.memFontHandle);
+        state.memFontHandle = nullptr;
+        WideString file;
+        if (state.containerKind == ContainerKind::Sfnt) {
+            file = state.path;
+        } else {
+            file = WriteTemporaryFont(sfntData);
+            state.tempPath = file;
+        }
+        if (!file.empty() && AddFontResourceExW(W(file), FR_PRIVATE, nullptr)) {
+            state.fileFontRegistered = true;
+            state.registeredPath = file;
+            entries = CollectFaces(state, keysBefore, sfntData);
+        }
+    }
+    if (entries.empty()) {
+        state.message = u"The font loaded, but GDI does not list any face from it.";
+        return;
+    }
+    state.faces = GroupFaces(entries, IsSfntSource(state));
+}
+
+WideString ReadResourceDescription(const WideString& path) {
+    using GetFontResourceInfoFn = BOOL(WINAPI*)(LPCWSTR, LPDWORD, LPVOID, DWORD);
+    static GetFontResourceInfoFn fn = [] {
+        HMODULE gdi = GetModuleHandleW(L"gdi32.dll");
+        return gdi ? reinterpret_cast<GetFontResourceInfoFn>(GetProcAddress(gdi, "GetFontResourceInfoW")) : nullptr;
+    }();
+    if (!fn) return {};
+    wchar_t buffer[256] = {};
+    DWORD size = sizeof(buffer);
+    if (!fn(W(path), &size, buffer, 1)) return {};
+    return FromW(buffer, wcsnlen(buffer, 256));
+}
+
+void ReleaseFonts(FontPageState& state) {
+    if (state.memFontHandle) {
+        RemoveFontMemResourceEx(state.memFontHandle);
+        state.memFontHandle = nullptr;
+    }
+    if (state.fileFontRegistered) {
+        RemoveFontResourceExW(W(state.registeredPath), FR_PRIVATE, nullptr);
+        state.fileFontRegistered = false;
+    }
+    if (!state.tempPath.empty()) {
+        DeleteFileW(W(state.tempPath));
+        state.tempPath.clear();
+    }
+}
+
+}  // namespace gw

@@ -1,0 +1,32 @@
+// Private GDI registration of a font file and the search for the faces GDI
+// makes of it.
+#pragma once
+
+#include <set>
+#include <vector>
+
+#include "fontpage/font_page_state.h"
+
+namespace gw {
+
+std::vector<EnumeratedFace> EnumerateFaces(const WideString* faceName);
+WideString FaceKey(const EnumeratedFace& entry);
+// sfntSource: the entries come from SFNT data (TrueType or OpenType), whose
+// CFF faces GDI reports without TMPF_TRUETYPE; such a face is scalable unless raster.
+FaceKind KindOf(const EnumeratedFace& entry, bool sfntSource);
+
+// Registers the font (SFNT data for every kind but FontResource, whose file
+// is registered by path) and fills faces, or message on failure.
+void RegisterFont(FontPageState& state, const FontBytes& sfntData);
+std::vector<EnumeratedFace> CollectFaces(FontPageState& state, const std::set<WideString>& keysBefore,
+                                         const FontBytes& sfntData);
+std::vector<EnumeratedFace> MatchFonResources(const FontPageState& state);
+void LookupFacesByName(const FontPageState& state, const WideString& family, const WideString& wanted,
+                       std::set<WideString>& seen, std::vector<EnumeratedFace>& result);
+std::vector<FaceRecord> GroupFaces(const std::vector<EnumeratedFace>& entries, bool sfntSource);
+WideString ReadResourceDescription(const WideString& path);
+
+// Removes the registrations and deletes the temporary file of a state.
+void ReleaseFonts(FontPageState& state);
+
+}  // namespace gw

@@ -1,0 +1,146 @@
+#include "fontpage/page_input.h"
+
+#include <cstring>
+
+#include "fontpage/gdi_holders.h"
+#include "fontpage/page_renderer.h"
+#include "platform/win32/wide.h"
+
+namespace gw {
+namespace {
+
+int ClientHeight(HWND hwnd) {
+    RECT r{};
+    GetClientRect(hwnd, &r);
+    return r.bottom - r.top;
+}
+
+int MaxScroll(const FontPageState& s, int clientHeight) { return std::max(s.pageHeight - clientHeight, 0); }
+
+}  // namespace
+
+void UpdateLayout(FontPageState& s) {
+    RECT r{};
+    GetClientRect(s.hwnd, &r);
+    int clientHeight = r.bottom - r.top;
+    {
+        WindowDC dc(s.hwnd);
+        if (dc.get()) s.pageHeight = RenderPage(s, dc.get(), r.right - r.left, clientHeight, false);
+    }
+    s.scrollPos = std::min(std::max(s.scrollPos, 0), MaxScroll(s, clientHeight));
+    SCROLLINFO si{};
+    si.cbSize = sizeof(si);
+    si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
+    si.nMin = 0;
+    si.nMax = std::max(s.pageHeight - 1, 0);
+    si.nPage = UINT(std::max(clientHeight, 0));
+    si.nPos = s.scrollPos;
+    SetScrollInfo(s.hwnd, SB_VERT, &si, TRUE);
+}
+
+void ScrollTo(FontPageState& s, int target) {
+    target = std::min(std::max(target, 0), MaxScroll(s, ClientHeight(s.hwnd)));
+    if (target == s.scrollPos) return;
+    s.scrollPos = target;
+    SCROLLINFO si{};
+    si.cbSize = sizeof(si);
+    si.fMask = SIF_POS;
+    si.nPos = target;
+    SetScrollInfo(s.hwnd, SB_VERT, &si, TRUE);
+    InvalidateRect(s.hwnd, nullptr, FALSE);
+}
+
+void StepFace(FontPageState& s, int delta) {
+    int n = int(s.faces.size());
+    if (n < 2 || !s.message.empty()) return;
+    int next = (n + (s.currentFace + delta) % n) % n;
+    SelectFace(s, next);
+    UpdateLayout(s);
+    InvalidateRect(s.hwnd, nullptr, FALSE);
+}
+
+WideString BuildCopyText(const FontPageState& s) {
+    if (!s.message.empty()) return s.message;
+    WideString text;
+    for (const auto& row : s.infoRows) text += row.label + u": " + row.value + u"\r\n";
+    return text;
+}
+
+void CopyToClipboard(FontPageState& s) {
+    WideString text = BuildCopyText(s);
+    ClipboardSession clipboard(s.hwnd);
+    if (!clipboard.open()) return;
+    EmptyClipboard();
+    size_t bytes = (text.size() + 1) * sizeof(char16_t);
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    if (!block) return;
+    void* p = GlobalLock(block);
+    if (!p) {
+        GlobalFree(block);
+        return;
+    }
+    std::memcpy(p, text.c_str(), bytes);
+    GlobalUnlock(block);
+    // On success the clipboard owns the block; otherwise it is still ours.
+    if (!SetClipboardData(CF_UNICODETEXT, block)) GlobalFree(block);
+}
+
+void OnKeyDown(FontPageState& s, WPARAM key, LPARAM flags) {
+    const int line = Scaled(s, 40);
+    const int page = std::max(ClientHeight(s.hwnd) - line, line);
+    const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+    switch (key) {
+        case VK_UP: ScrollTo(s, s.scrollPos - line); return;
+        case VK_DOWN: ScrollTo(s, s.scrollPos + line); return;
+        case VK_PRIOR: ScrollTo(s, s.scrollPos - page); return;
+        case VK_NEXT: ScrollTo(s, s.scrollPos + page); return;
+        case VK_HOME: ScrollTo(s, 0); return;
+        case VK_END: ScrollTo(s, s.pageHeight); return;
+        case VK_LEFT: StepFace(s, -1); return;
+        case VK_RIGHT: StepFace(s, +1); return;
+        case 'C':
+            if (ctrl) {
+                CopyToClipboard(s);
+                return;
+            }
+            break;
+        case 'I':
+            if (!ctrl) {
+                s.darkPalette = !s.darkPalette;
+                InvalidateRect(s.hwnd, nullptr, FALSE);
+                return;
+            }
+            break;
+        default: break;
+    }
+    // The host's own shortcuts (Esc, N, P, digits, ...) keep working while the page has the focus.
+    if (HWND parent = GetParent(s.hwnd)) PostMessageW(parent, WM_KEYDOWN, key, flags);
+}
+
+void OnVScroll(FontPageState& s, WPARAM request) {
+    SCROLLINFO si{};
+    si.cbSize = sizeof(si);
+    si.fMask = SIF_ALL;
+    GetScrollInfo(s.hwnd, SB_VERT, &si);
+    const int line = Scaled(s, 40);
+    int target;
+    switch (LOWORD(request)) {
+        case SB_LINEUP: target = s.scrollPos - line; break;
+        case SB_LINEDOWN: target = s.scrollPos + line; break;
+        case SB_PAGEUP: target = s.scrollPos - (int(si.nPage) - line); break;
+        case SB_PAGEDOWN: target = s.scrollPos + (int(si.nPage) - line); break;
+        case SB_THUMBPOSITION:
+        case SB_THUMBTRACK: target = si.nTrackPos; break;
+        case SB_TOP: target = 0; break;
+        case SB_BOTTOM: target = s.pageHeight; break;
+        default: target = s.scrollPos; break;
+    }
+    ScrollTo(s, target);
+}
+
+void OnMouseWheel(FontPageState& s, WPARAM wParam) {
+    int delta = GET_WHEEL_DELTA_WPARAM(wParam);
+    ScrollTo(s, s.scrollPos - (Scaled(s, 60) * delta) / 120);
+}
+
+}  // namespace gw

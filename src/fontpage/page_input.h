@@ -1,0 +1,18 @@
+// Scrolling, face switching, the palette toggle and copying on the font page.
+#pragma once
+
+#include "fontpage/font_page_state.h"
+
+namespace gw {
+
+void UpdateLayout(FontPageState& state);
+void ScrollTo(FontPageState& state, int target);
+void StepFace(FontPageState& state, int delta);
+WideString BuildCopyText(const FontPageState& state);
+void CopyToClipboard(FontPageState& state);
+
+void OnKeyDown(FontPageState& state, WPARAM key, LPARAM flags);
+void OnVScroll(FontPageState& state, WPARAM request);
+void OnMouseWheel(FontPageState& state, WPARAM wParam);
+
+}  // namespace gw

@@ -1,0 +1,216 @@
+#include "fontpage/page_renderer.h"
+
+#include <cstdlib>
+
+#include "common/text.h"
+#include "fontpage/char_map.h"
+#include "fontpage/gdi_holders.h"
+#include "fontpage/info_panel.h"
+#include "fontpage/text_samples.h"
+#include "platform/win32/wide.h"
+
+namespace gw {
+namespace {
+
+// Rectangle height in which a text block is measured: effectively unbounded.
+constexpr int kMeasureHeight = 100000;
+
+void DrawTitleLine(PageCanvas& c) {
+    FontPageState& s = c.state;
+    const FaceRecord& face = s.faces[size_t(s.currentFace)];
+    int height;
+    if (!s.hasLatin) {
+        height = DrawTextBlock(c, s.headingFont, face.name, c.margin, c.y, c.contentWidth,
+                               DT_SINGLELINE | DT_END_ELLIPSIS, c.palette.text);
+    } else {
+        HFONT font = face.kind == FaceKind::Raster ? RasterFont(s, ClosestRasterSize(face, 32))
+                                                   : ScalableFont(s, Scaled(s, 40));
+        height = DrawBaselineText(c, font, face.name, c.margin, c.y, c.contentWidth, true, c.palette.text);
+    }
+    c.y += height + Scaled(s, 10);
+}
+
+int DrawErrorPage(PageCanvas& c) {
+    FontPageState& s = c.state;
+    c.y += DrawTextBlock(c, s.headingFont, u"GLYPHWICK", c.margin, c.y, c.contentWidth, DT_SINGLELINE,
+                         c.palette.accent) +
+           Scaled(s, 8);
+    c.y += DrawTextBlock(c, s.bodyFont, s.message, c.margin, c.y, c.contentWidth, DT_WORDBREAK, c.palette.text);
+    int nameHeight = DrawTextBlock(c, s.smallFont, FileNamePart(s.path), c.margin, c.y + Scaled(s, 6),
+                                   c.contentWidth, DT_WORDBREAK, c.palette.accent);
+    return c.y + nameHeight + c.margin;
+}
+
+}  // namespace
+
+PagePalette PaletteFor(bool dark) {
+    if (dark) return {0x1E1C1C, 0xECECEC, 0x9B9696, 0x4A4646};
+    return {GetSysColor(COLOR_WINDOW), GetSysColor(COLOR_WINDOWTEXT), 0x767070, 0xE0DCDC};
+}
+
+int ClosestRasterSize(const FaceRecord& face, int target) {
+    int best = 0;
+    for (size_t i = 1; i < face.rasterSizes.size(); ++i)
+        if (std::abs(face.rasterSizes[i].height - target) < std::abs(face.rasterSizes[size_t(best)].height - target))
+            best = int(i);
+    return best;
+}
+
+int RenderPage(FontPageState& s, HDC dc, int clientWidth, int clientHeight, bool draw) {
+    int margin = Scaled(s, 20);
+    int contentWidth = std::max(clientWidth - 2 * margin, Scaled(s, 160));
+    PageCanvas c{s, dc, draw, clientHeight, PaletteFor(s.darkPalette), margin, Scaled(s, 130), contentWidth, margin};
+    SavedDC saved(dc);
+    if (draw) {
+        RECT all{0, 0, clientWidth, clientHeight};
+        SetBkColor(dc, c.palette.background);
+        ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &all, nullptr, 0, nullptr);
+    }
+    SetBkMode(dc, TRANSPARENT);
+    if (!s.message.empty() || s.faces.empty()) return DrawErrorPage(c);
+
+    DrawTitleLine(c);
+    DrawInfoRows(c);
+    DrawSectionHeading(c, u"TEXT SAMPLES");
+    DrawSamples(c);
+    DrawSectionHeading(c, FormatWide("CHARACTER MAP  \xC2\xB7  %d characters", int(s.codePoints.size())));
+    c.y += DrawCharMapGrid(c);
+    return c.y + margin;
+}
+
+int DrawTextBlock(PageCanvas& c, HFONT font, const WideString& text, int x, int y, int width, UINT format,
+                  COLORREF colour) {
+    SelectedObject selected(c.dc, font);
+    RECT r{x, y, x + width, y + kMeasureHeight};
+    DrawTextW(c.dc, W(text), int(text.size()), &r, format | DT_NOPREFIX | DT_CALCRECT);
+    int height = std::max(1, int(r.bottom - r.top));
+    int scroll = c.state.scrollPos;
+    if (c.draw && y - scroll < c.clientHeight && y + height - scroll > 0) {
+        SetTextColor(c.dc, colour);
+        RECT out{x, y - scroll, x + width, y + height - scroll};
+        DrawTextW(c.dc, W(text), int(text.size()), &out, format | DT_NOPREFIX);
+    }
+    return height;
+}
+
+int DrawBaselineText(PageCanvas& c, HFONT font, const WideString& text, int x, int y, int maxWidth, bool singleLine,
+                     COLORREF colour) {
+    SelectedObject selected(c.dc, font);
+    TEXTMETRICW tm{};
+    GetTextMetricsW(c.dc, &tm);
+    int core = std::max(1, int(tm.tmHeight - tm.tmInternalLeading));
+    int lineHeight = std::max(1, int(tm.tmHeight + tm.tmExternalLeading));
+    int ascent = tm.tmAscent;
+    // Fonts with huge line gaps (some symbol and CJK fonts) would space the
+    // lines far apart; use a line height from the glyph core instead.
+    if (lineHeight > core * 9 / 5) {
+        lineHeight = core * 7 / 5;
+        ascent = core * 11 / 10;
+    }
+    SetTextColor(c.dc, colour);
+    SetTextAlign(c.dc, TA_BASELINE | TA_LEFT);
+    const int length = int(text.size());
+    const int scroll = c.state.scrollPos;
+    int pos = 0;
+    int lineTop = y;
+    while (pos < length) {
+        while (pos < length && text[size_t(pos)] == u' ') ++pos;
+        if (pos >= length) break;
+        int fit = 0;
+        SIZE extent{};
+        GetTextExtentExPointW(c.dc, W(text) + pos, length - pos, maxWidth, &fit, nullptr, &extent);
+        int n;
+        if (pos + fit < length) {
+            n = std::max(fit, 1);
+            for (int k = pos + fit; k >= pos + 1; --k) {
+                if (text[size_t(k)] == u' ') {
+                    n = k - pos;
+                    break;
+                }
+            }
+        } else {
+            n = fit;
+        }
+        if (c.draw && lineTop - scroll < c.clientHeight && lineTop - scroll + lineHeight > 0)
+            TextOutW(c.dc, x, lineTop - scroll + ascent, W(text) + pos, n);
+        lineTop += lineHeight;
+        pos += n;
+        if (singleLine) break;
+    }
+    SetTextAlign(c.dc, TA_LEFT | TA_TOP);
+    return std::max(lineTop - y, lineHeight);
+}
+
+void DrawSectionHeading(PageCanvas& c, const WideString& text) {
+    FontPageState& s = c.state;
+    c.y += Scaled(s, 14);
+    c.y += DrawTextBlock(c, s.headingFont, text, c.margin, c.y, c.contentWidth, DT_SINGLELINE, c.palette.accent);
+    c.y += Scaled(s, 4);
+    int lineY = c.y - s.scrollPos;
+    if (c.draw && lineY >= 0 && lineY <= c.clientHeight) {
+        GdiObject<HPEN> pen(CreatePen(PS_SOLID, 1, c.palette.rule));
+        SelectedObject selected(c.dc, pen.get());
+        MoveToEx(c.dc, c.margin, lineY, nullptr);
+        LineTo(c.dc, c.margin + c.contentWidth, lineY);
+    }
+    c.y += Scaled(s, 10);
+}
+
+HFONT ScalableFont(FontPageState& s, int pixelHeight) {
+    auto it = s.fontCache.find(pixelHeight);
+    if (it != s.fontCache.end()) return it->second;
+    LOGFONTW lf = s.faces[size_t(s.currentFace)].logFont;
+    lf.lfHeight = -pixelHeight;
+    lf.lfWidth = 0;
+    lf.lfQuality = DEFAULT_QUALITY;
+    HFONT font = CreateFontIndirectW(&lf);
+    if (font) s.fontCache[pixelHeight] = font;
+    return font;
+}
+
+HFONT RasterFont(FontPageState& s, int rasterIndex) {
+    const FaceRecord& face = s.faces[size_t(s.currentFace)];
+    if (rasterIndex < 0 || size_t(rasterIndex) >= face.rasterSizes.size()) return nullptr;
+    int key = rasterIndex + 100000;
+    auto it = s.fontCache.find(key);
+    if (it != s.fontCache.end()) return it->second;
+    HFONT font = CreateFontIndirectW(&face.rasterSizes[size_t(rasterIndex)].logFont);
+    if (font) s.fontCache[key] = font;
+    return font;
+}
+
+void ClearFontCache(FontPageState& s) {
+    for (auto& [key, font] : s.fontCache) DeleteObject(font);
+    s.fontCache.clear();
+}
+
+void SelectFace(FontPageState& s, int index) {
+    s.currentFace = index;
+    ClearFontCache(s);
+    s.codePoints.clear();
+    s.samples.clear();
+    s.byteCharMap = false;
+    s.hasLatin = true;
+    s.scrollPos = 0;
+    const FaceRecord& face = s.faces[size_t(index)];
+    HFONT mapFont;
+    if (face.kind == FaceKind::Raster) {
+        s.charMapRasterIndex = ClosestRasterSize(face, 20);
+        mapFont = RasterFont(s, s.charMapRasterIndex);
+    } else {
+        s.charMapRasterIndex = -1;
+        mapFont = ScalableFont(s, Scaled(s, 30));
+    }
+    {
+        WindowDC screen(nullptr);
+        if (screen.get()) {
+            SelectedObject selected(screen.get(), mapFont);
+            BuildCharacterList(s, screen.get());
+            TestLatin(s, screen.get());
+        }
+    }
+    BuildSamples(s);
+    BuildInfoRows(s);
+}
+
+}  // namespace gw

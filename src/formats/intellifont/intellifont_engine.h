@@ -1,0 +1,152 @@
+// The Intellifont engine: reads a typeface's character directory, decodes
+// character records into contours of lines and quadratic curves, maps Unicode
+// codes to the typeface's character ids (composing accented letters that it
+// lacks) and rasterises character outlines into 8-bit coverage with a
+// signed-area accumulation rasteriser.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "common/byte_reader.h"
+#include "common/types.h"
+
+namespace gw {
+
+// Design units per em of every Intellifont typeface (y points up).
+inline constexpr float kIntellifontUnitsPerEm = 8782.0f;
+// A directory must keep more than this many entries.
+inline constexpr size_t kIntellifontMinDirectoryEntries = 9;
+// Records are read at most this many contours deep.
+inline constexpr int kIntellifontMaxContours = 64;
+
+struct DirectoryEntry {
+    uint32_t offset = 0;  // record offset from the start of the file
+    uint16_t length = 0;  // record length, at least 12
+};
+
+struct OutlinePoint {
+    float x = 0;
+    float y = 0;
+    // The segment to the next point (the first follows the last) is a
+    // quadratic curve through (controlX, controlY) when set, else a line.
+    bool curveToNext = false;
+    float controlX = 0;
+    float controlY = 0;
+};
+
+struct Contour {
+    std::vector<OutlinePoint> points;
+    int32_t nesting = 0;  // how many other contours of the glyph enclose this one
+    float area = 0;       // signed area of the 4-step polygon; > 0: counter-clockwise, y up
+};
+
+// A character record in font units relative to the record's origin.
+struct DecodedGlyph {
+    std::vector<Contour> contours;
+    float xMin = 0;
+    float yMin = 0;
+    float xMax = 0;
+    float yMax = 0;
+    float advance = 0;
+};
+
+// One reading of one typeface. Lives for one ReadIntellifontFile call.
+struct IntellifontEngine {
+    FontBytes bytes;
+    std::map<int32_t, DirectoryEntry> directory;
+    std::map<int32_t, DecodedGlyph> glyphCache;
+    float capHeightRef = -1;  // accent height reference; worked out on first need
+};
+
+// A placed glyph of a character outline, shifted by (dx, dy) font units.
+struct Component {
+    int32_t id = 0;
+    float dx = 0;
+    float dy = 0;
+};
+
+// A Unicode character as drawn: one glyph, or a base letter and an accent.
+struct CharOutline {
+    std::vector<Component> components;
+    float advance = 0;
+    float xMin = 0;
+    float yMin = 0;
+    float xMax = 0;
+    float yMax = 0;
+    bool composed = false;
+};
+
+struct PolygonPoint {
+    float x = 0;
+    float y = 0;
+};
+using Polygon = std::vector<PolygonPoint>;
+
+// Signed area cells of a W x H pixel grid, y pointing down. Each row has two
+// cells beyond the right edge that take the spill-over of edges at x >= W;
+// they are never output.
+struct CoverageAccumulator {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<float> cells;  // height rows of width + 2 cells
+
+    // Sizes the grid and zeroes it, reusing the storage.
+    void Reset(int32_t w, int32_t h);
+    float* Row(int32_t r) { return cells.data() + size_t(r) * size_t(width + 2); }
+};
+
+// Storage the rasteriser reuses from character to character, so that
+// rendering a whole repertoire allocates only while the buffers still grow.
+struct RasterWorkspace {
+    CoverageAccumulator accumulator;
+    Polygon polygon;
+};
+
+// --- Typeface file ---------------------------------------------------------
+
+// The signature test: at least 64 bytes, 00 44 00 01, and a directory
+// pointer D (longword at 12) of at least 20 with D + 12 below the length.
+bool IsIntellifontFile(ByteSpan bytes);
+// Copies the bytes into the engine, checks the header and builds the
+// character directory; succeeds when more than 8 entries were kept.
+bool ParseTypeface(IntellifontEngine& engine, ByteSpan bytes);
+
+// --- Outlines ---------------------------------------------------------------
+
+// Decodes the record of a character id (cached in glyphCache). Null when the
+// id has no directory entry or its record is too short for its metrics. The
+// pointer stays valid for the life of the engine.
+const DecodedGlyph* DecodeGlyph(IntellifontEngine& engine, int32_t id);
+// The contour as a polygon, each curve replaced by `steps` straight pieces.
+Polygon FlattenContour(const Contour& contour, int steps);
+// The same into `out` (cleared first), for callers that reuse storage.
+void FlattenContour(const Contour& contour, int steps, Polygon& out);
+
+// Draws a character outline at `scale` pixels per font unit with the glyph
+// origin at (originX, originY) (pixels, y down) into `buffer`, width x height
+// coverage bytes row by row from the top (0 empty, 255 covered). Every byte
+// of the buffer is written; a buffer smaller than width x height is left
+// untouched.
+void RasteriseOutline(IntellifontEngine& engine, const CharOutline& outline, float scale, float originX,
+                      float originY, int32_t width, int32_t height, std::span<uint8_t> buffer);
+void RasteriseOutline(IntellifontEngine& engine, const CharOutline& outline, float scale, float originX,
+                      float originY, int32_t width, int32_t height, std::span<uint8_t> buffer,
+                      RasterWorkspace& workspace);
+// Deposits the signed area that the edge p0 -> p1 (pixels, y down) cuts off
+// to its right, row by row.
+void AccumulateEdge(CoverageAccumulator& accumulator, PolygonPoint p0, PolygonPoint p1);
+
+// --- Character mapping --------------------------------------------------------
+
+// The character id that the typeface uses for a Unicode code, if it has one.
+std::optional<int32_t> LookupId(const IntellifontEngine& engine, uint32_t code);
+// The outline of a Unicode code: its own glyph, or a composed accented letter.
+bool BuildCharOutline(IntellifontEngine& engine, uint32_t code, CharOutline& outline);
+// Every Unicode code the typeface can show, ascending, without repeats.
+std::vector<uint32_t> SupportedCodes(IntellifontEngine& engine);
+
+}  // namespace gw

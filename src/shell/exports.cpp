@@ -1,0 +1,174 @@
+// The ten exports the host calls. No exception may leave them.
+#include <windows.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "fontpage/font_page_window.h"
+#include "fontpage/page_input.h"
+#include "common/text.h"
+#include "platform/win32/wide.h"
+#include "shell/detect_string.h"
+#include "shell/lister_api.h"
+#include "shell/module_state.h"
+
+namespace gw {
+namespace {
+
+constexpr wchar_t kRetroClass[] = L"GlyphwickRetroWLX";
+
+// ANSI file name to UTF-16; empty optional-like result on a null name or a
+// failed conversion.
+bool AnsiToWide(const char* name, std::wstring& out) {
+    if (!name) return false;
+    int n = MultiByteToWideChar(CP_ACP, 0, name, -1, nullptr, 0);
+    if (n <= 0) return false;
+    out.assign(size_t(n), L'\0');
+    if (MultiByteToWideChar(CP_ACP, 0, name, -1, out.data(), n) <= 0) return false;
+    out.resize(size_t(n - 1));
+    return true;
+}
+
+bool EnsureFontPageClass() {
+    ModuleState& m = Module();
+    if (m.fontPageClassRegistered) return true;
+    WNDCLASSW wc{};
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = FontPageWindowProc;
+    wc.hInstance = m.instance;
+    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    wc.lpszClassName = kFontPageClass;
+    m.fontPageClassRegistered = RegisterClassW(&wc) != 0;
+    return m.fontPageClassRegistered;
+}
+
+bool IsRetroWindow(HWND hwnd) {
+    wchar_t name[64] = {};
+    GetClassNameW(hwnd, name, 64);
+    return std::wcscmp(name, kRetroClass) == 0;
+}
+
+HWND CreateFontPage(HWND parent, const WideString& path, const WideString& requested) {
+    if (!EnsureFontPageClass()) return nullptr;
+    RECT r{};
+    GetClientRect(parent, &r);
+    auto state = std::make_unique<FontPageState>();
+    state->path = requested;
+    if (!path.empty() && path != requested) {
+        state->openedVia = FileNamePart(requested);
+        state->path = path;
+    }
+    FontPageCreateParams params{state.get(), false};
+    HWND hwnd = CreateWindowExW(0, kFontPageClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_VSCROLL, 0, 0,
+                                r.right - r.left, r.bottom - r.top, parent, nullptr, Module().instance, &params);
+    if (params.adopted) state.release();  // the window frees it on WM_DESTROY
+    if (!hwnd) return nullptr;
+    SetFocus(hwnd);
+    return hwnd;
+}
+
+HWND LoadWide(HWND parent, const wchar_t* fileName) {
+    if (!fileName) return nullptr;
+    WideString requested = FromW(fileName);
+    return CreateFontPage(parent, requested, requested);
+}
+
+}  // namespace
+}  // namespace gw
+
+using namespace gw;
+
+extern "C" {
+
+HWND __stdcall ListLoadW(HWND parent, WCHAR* fileName, int showFlags) {
+    try {
+        return LoadWide(parent, fileName);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+HWND __stdcall ListLoad(HWND parent, char* fileName, int showFlags) {
+    try {
+        std::wstring wide;
+        if (!AnsiToWide(fileName, wide)) return nullptr;
+        return ListLoadW(parent, wide.data(), showFlags);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+int __stdcall ListLoadNextW(HWND parent, HWND listWindow, WCHAR* fileName, int showFlags) {
+    try {
+        // A font page never reloads in place: the host closes it and loads afresh.
+        if (!fileName || !IsRetroWindow(listWindow)) return LISTPLUGIN_ERROR;
+        return LISTPLUGIN_ERROR;
+    } catch (...) {
+        return LISTPLUGIN_ERROR;
+    }
+}
+
+int __stdcall ListLoadNext(HWND parent, HWND listWindow, char* fileName, int showFlags) {
+    try {
+        std::wstring wide;
+        if (!AnsiToWide(fileName, wide)) return LISTPLUGIN_ERROR;
+        return ListLoadNextW(parent, listWindow, wide.data(), showFlags);
+    } catch (...) {
+        return LISTPLUGIN_ERROR;
+    }
+}
+
+void __stdcall ListCloseWindow(HWND listWindow) { DestroyWindow(listWindow); }
+
+void __stdcall ListGetDetectString(char* detectString, int maxLength) {
+    if (!detectString || maxLength <= 0) return;
+    try {
+        const std::string& text = DetectString();
+        size_t n = std::min(text.size(), size_t(maxLength - 1));
+        std::memcpy(detectString, text.data(), n);
+        detectString[n] = '\0';
+    } catch (...) {
+        detectString[0] = '\0';
+    }
+}
+
+int __stdcall ListSendCommand(HWND listWindow, int command, int parameter) {
+    try {
+        FontPageState* state = FontPageStateOf(listWindow);
+        if (!state) return LISTPLUGIN_ERROR;
+        switch (command) {
+            case lc_copy: CopyToClipboard(*state); return LISTPLUGIN_OK;
+            case lc_newparams:
+            case lc_selectall:
+            case lc_setpercent: return LISTPLUGIN_OK;
+            default: return LISTPLUGIN_ERROR;
+        }
+    } catch (...) {
+        return LISTPLUGIN_ERROR;
+    }
+}
+
+void __stdcall ListSetDefaultParams(ListDefaultParams* params) {
+    if (!params) return;
+    lstrcpynA(Module().iniPath, params->defaultIniName, MAX_PATH);
+}
+
+HBITMAP __stdcall ListGetPreviewBitmapW(WCHAR* fileName, int width, int height, char* contentBuffer,
+                                        int contentLength) {
+    // Only retro charsets have thumbnails; fonts shown on the font page have none.
+    return nullptr;
+}
+
+HBITMAP __stdcall ListGetPreviewBitmap(char* fileName, int width, int height, char* contentBuffer,
+                                       int contentLength) {
+    try {
+        std::wstring wide;
+        if (!AnsiToWide(fileName, wide)) return nullptr;
+        return ListGetPreviewBitmapW(wide.data(), width, height, contentBuffer, contentLength);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+}  // extern "C"

@@ -1,0 +1,77 @@
+#!/bin/bash
+# Fetches real font files for the tests from Debian's font packages.
+# Each package is downloaded with `apt-get download` (never installed: Wine
+# would pick installed fonts up) and unpacked with `dpkg-deb -x` into
+#   build/test-fonts/<package>/
+# A stamp file records the package list, so a second run with the same list
+# returns at once.
+#   tools/fetch-test-fonts.sh [DEST]      (DEST defaults to build/test-fonts)
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+DEST="${1:-$ROOT/build/test-fonts}"
+
+# Chosen for variety: TrueType and CFF outlines, a variable TrueType font,
+# a TrueType collection, WOFF and WOFF2 web fonts,
+# Windows .fon resources, and a wide spread of name tables.
+PACKAGES=(
+    fonts-dejavu-core            # TrueType, large name tables
+    fonts-wine                   # Windows .fon (NE) and .ttf
+    fonts-noto-cjk               # CFF-based TrueType collections (.ttc)
+    fonts-cantarell              # CFF OTF
+    fonts-comic-neue             # TTF, OTF, WOFF, WOFF2
+    fonts-font-awesome           # TTF, OTF, WOFF, WOFF2
+    fonts-glyphicons-halflings   # TTF, WOFF, WOFF2
+    fonts-liberation2            # TrueType
+    fonts-noto-mono              # TrueType
+    fonts-freefont-ttf           # TrueType
+    fonts-roboto-unhinted        # TrueType
+    fonts-roboto-fontface        # WOFF, WOFF2
+    fonts-inter                  # CFF OTF
+    fonts-inter-variable         # variable TrueType (fvar with two axes)
+    fonts-jetbrains-mono         # TrueType
+    fonts-lato                   # TrueType
+    fonts-urw-base35             # CFF OTF, Type 1
+    fonts-stix                   # CFF OTF
+    fonts-open-sans              # TrueType
+)
+
+stamp="$DEST/.stamp"
+want="$(printf '%s\n' "${PACKAGES[@]}")"
+if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want" ]; then
+    exit 0
+fi
+
+mkdir -p "$DEST/debs"
+cd "$DEST/debs"
+
+download() {  # package
+    ls "$1"_*.deb >/dev/null 2>&1 && return 0
+    apt-get download -qq "$1" >/dev/null 2>&1
+}
+
+updated=0
+for p in "${PACKAGES[@]}"; do
+    if ! download "$p"; then
+        # A stale or missing package list is the usual reason; refresh once.
+        if [ "$updated" = 0 ]; then
+            echo "fetch-test-fonts: refreshing the package lists" >&2
+            SUDO=""; [ "$(id -u)" != 0 ] && SUDO=sudo
+            $SUDO apt-get update -qq >/dev/null
+            updated=1
+        fi
+        download "$p" || { echo "fetch-test-fonts: cannot download $p" >&2; exit 1; }
+    fi
+done
+
+for p in "${PACKAGES[@]}"; do
+    deb="$(ls "$p"_*.deb | head -n1)"
+    out="$DEST/$p"
+    rm -rf "$out.tmp"
+    dpkg-deb -x "$deb" "$out.tmp"
+    rm -rf "$out"
+    mv "$out.tmp" "$out"
+done
+
+printf '%s\n' "$want" > "$stamp"
+count="$(find "$DEST" -path "$DEST/debs" -prune -o -type f \( -iname '*.ttf' -o -iname '*.otf' -o -iname '*.ttc' -o -iname '*.woff' -o -iname '*.woff2' -o -iname '*.fon' \) -print | wc -l)"
+echo "fetch-test-fonts: $count font files under $DEST" >&2
