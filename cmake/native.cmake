@@ -80,6 +80,14 @@ foreach(area ${GW_AREAS})
     gtest_discover_tests(native_tests_${area} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
 endforeach()
 
+# Decoding: the tests build WOFF2 files with the woff2 encoder; a small tool
+# prints what the decoders read, and a script compares that with fontTools,
+# zlib-based WOFF readers and woff2_decompress on the fetched test fonts.
+if(TARGET native_tests_decode)
+    pkg_check_modules(WOFF2ENC REQUIRED IMPORTED_TARGET libwoff2enc)
+    target_link_libraries(native_tests_decode PRIVATE PkgConfig::WOFF2ENC)
+endif()
+
 # Command-line tools over the portable core.
 file(GLOB GW_DUMP_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/dump/*.cpp)
 if(GW_DUMP_SOURCES)
@@ -112,5 +120,20 @@ if(GW_FUZZ)
             target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/native)
             target_link_libraries(${name} PRIVATE gw_${area})
         endforeach()
+    endforeach()
+endif()
+
+# The Intellifont tests and benchmark hold the rasteriser against FreeType's
+# grey rendering of the same outlines and write PNG sheets to look at;
+# FreeType and libpng link only into these, never into the plug-in.
+if(TARGET native_tests_intellifont OR TARGET bench_intellifont_bench)
+    pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+    if(NOT TARGET PkgConfig::PNG)
+        pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
+    endif()
+    foreach(target native_tests_intellifont bench_intellifont_bench)
+        if(TARGET ${target})
+            target_link_libraries(${target} PRIVATE PkgConfig::FREETYPE PkgConfig::PNG)
+        endif()
     endforeach()
 endif()

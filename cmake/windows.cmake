@@ -49,11 +49,16 @@ target_compile_definitions(glyphwick-host PRIVATE GW_PLUGIN_NAME=L"Glyphwick${GW
 # and the exports reached through the built DLL.
 file(GLOB GW_WIN_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win/*.cpp)
 if(GW_WIN_TESTS)
-    add_executable(win_tests ${GW_WIN_TESTS})
-    target_include_directories(win_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/win)
+    # The host's resource counter (which knows where Wine keeps its counts)
+    # serves the leak tests too.
+    add_executable(win_tests ${GW_WIN_TESTS} ${CMAKE_SOURCE_DIR}/host/resource_counts.cpp)
+    target_include_directories(win_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/win ${CMAKE_SOURCE_DIR})
     target_link_libraries(win_tests PRIVATE glyphwick_win gtest gtest_main gmock psapi)
     add_dependencies(win_tests Glyphwick glyphwick-host)
-    target_compile_definitions(win_tests PRIVATE GW_PLUGIN_NAME=L"Glyphwick${GW_PLUGIN_SUFFIX}")
+    # Wine maps the Unix root to drive Z:.
+    target_compile_definitions(win_tests PRIVATE GW_PLUGIN_NAME=L"Glyphwick${GW_PLUGIN_SUFFIX}"
+        GW_TEST_FONTS=L"Z:${CMAKE_SOURCE_DIR}/build/test-fonts"
+        GW_CORPUS=L"Z:${CMAKE_SOURCE_DIR}/../shared/corpus")
     add_test(NAME win_tests COMMAND win_tests)
     set_tests_properties(win_tests PROPERTIES WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 endif()

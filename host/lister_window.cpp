@@ -51,6 +51,9 @@ LRESULT CALLBACK ListerWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
         case WM_SETFOCUS:
             if (state && state->pluginWindow && IsWindow(state->pluginWindow)) SetFocus(state->pluginWindow);
             return 0;
+        case WM_GETMINMAXINFO:
+            reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = POINT{1, 1};
+            return 0;
         case WM_CLOSE:
             OnClose(window, state);
             return 0;
@@ -80,7 +83,9 @@ bool RegisterListerClass() {
 
 HWND CreateListerWindow(ListerWindowState& state, int width, int height, const wchar_t* title) {
     if (!RegisterListerClass()) return nullptr;
-    const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+    // Hidden, the window has no frame: a framed top-level window has a
+    // minimum width (its caption buttons) that small test sizes fall below.
+    const DWORD style = (state.interactive ? WS_OVERLAPPEDWINDOW : WS_POPUP) | WS_CLIPCHILDREN;
     RECT frame{0, 0, width, height};
     AdjustWindowRectEx(&frame, style, FALSE, 0);
     HWND window = CreateWindowExW(0, kClassName, title, style, CW_USEDEFAULT, CW_USEDEFAULT,
@@ -99,6 +104,10 @@ HWND CreateListerWindow(ListerWindowState& state, int width, int height, const w
         GetWindowRect(window, &outer);
         SetWindowPos(window, nullptr, 0, 0, outer.right - outer.left + width - client.right,
                      outer.bottom - outer.top + height - client.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        GetClientRect(window, &client);
+        if (client.right != width || client.bottom != height)
+            Diagnostic("the Lister window's client area is %ldx%ld, not %dx%d", client.right, client.bottom, width,
+                       height);
     }
     return window;
 }

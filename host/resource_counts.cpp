@@ -1,18 +1,141 @@
 #include "resource_counts.h"
 
 #include <windows.h>
+#include <winternl.h>
 
+#include <cstddef>
 #include <cstdio>
+#include <vector>
 
 namespace gw::host {
+namespace {
+
+// Wine's GDI handle table: 65,536 entries of 24 bytes, the object type in the
+// byte at offset 14 (0 for a free entry). The PEB's GdiSharedHandleTable
+// field points to it.
+constexpr size_t kGdiTableEntries = 0x10000;
+constexpr size_t kGdiEntrySize = 24;
+constexpr size_t kGdiTypeOffset = 14;
+constexpr size_t kPebGdiTableOffset = sizeof(void*) == 8 ? 0xF8 : 0x94;
+
+bool Readable(const void* address, size_t size) {
+    MEMORY_BASIC_INFORMATION info{};
+    if (!VirtualQuery(address, &info, sizeof info) || info.State != MEM_COMMIT) return false;
+    if (info.Protect & (PAGE_NOACCESS | PAGE_GUARD)) return false;
+    const auto* start = static_cast<const char*>(address);
+    const auto* regionEnd = static_cast<const char*>(info.BaseAddress) + info.RegionSize;
+    return regionEnd >= start && static_cast<size_t>(regionEnd - start) >= size;
+}
+
+template <typename Fn>
+Fn NtdllFunction(const char* name) {
+    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), name)));
+}
+
+const char* ProcessEnvironmentBlock() {
+    using QueryProcessFn = LONG(WINAPI*)(HANDLE, PROCESSINFOCLASS, PVOID, ULONG, PULONG);
+    auto query = NtdllFunction<QueryProcessFn>("NtQueryInformationProcess");
+    PROCESS_BASIC_INFORMATION info{};
+    if (!query || query(GetCurrentProcess(), ProcessBasicInformation, &info, sizeof info, nullptr) != 0)
+        return nullptr;
+    return reinterpret_cast<const char*>(info.PebBaseAddress);
+}
+
+unsigned long CountGdiTableEntries() {
+    const char* peb = ProcessEnvironmentBlock();
+    const char* table = nullptr;
+    if (!peb || !Readable(peb + kPebGdiTableOffset, sizeof table)) return 0;
+    table = *reinterpret_cast<const char* const*>(peb + kPebGdiTableOffset);
+    if (!table || !Readable(table, kGdiTableEntries * kGdiEntrySize)) return 0;
+    unsigned long count = 0;
+    for (size_t i = 0; i < kGdiTableEntries; ++i)
+        if (table[i * kGdiEntrySize + kGdiTypeOffset] != 0) ++count;
+    return count;
+}
+
+BOOL CALLBACK CountChild(HWND, LPARAM count) {
+    ++*reinterpret_cast<unsigned long*>(count);
+    return TRUE;
+}
+
+BOOL CALLBACK CountTopLevel(HWND window, LPARAM count) {
+    ++*reinterpret_cast<unsigned long*>(count);
+    EnumChildWindows(window, CountChild, count);
+    return TRUE;
+}
+
+unsigned long CountThreadWindows() {
+    unsigned long count = 0;
+    EnumThreadWindows(GetCurrentThreadId(), CountTopLevel, reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
+// NtQuerySystemInformation(SystemHandleInformation): every handle of every
+// process, with the owner's id.
+struct SystemHandleEntry {
+    USHORT processId;
+    USHORT creatorBackTraceIndex;
+    UCHAR objectTypeIndex;
+    UCHAR handleAttributes;
+    USHORT handleValue;
+    PVOID object;
+    ULONG grantedAccess;
+};
+struct SystemHandleList {
+    ULONG count;
+    SystemHandleEntry handles[1];
+};
+constexpr ULONG kSystemHandleInformation = 16;
+constexpr LONG kStatusInfoLengthMismatch = static_cast<LONG>(0xC0000004);
+using NtQuerySystemInformationFn = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
+
+unsigned long CountListedHandles() {
+    auto query = NtdllFunction<NtQuerySystemInformationFn>("NtQuerySystemInformation");
+    if (!query) return 0;
+    std::vector<char> buffer(1 << 16);
+    LONG status;
+    for (;;) {
+        ULONG needed = 0;
+        status = query(kSystemHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &needed);
+        if (status != kStatusInfoLengthMismatch || buffer.size() >= (64u << 20)) break;
+        buffer.resize(buffer.size() * 2);
+    }
+    if (status != 0) return 0;
+    const auto* list = reinterpret_cast<const SystemHandleList*>(buffer.data());
+    const size_t fits = (buffer.size() - offsetof(SystemHandleList, handles)) / sizeof(SystemHandleEntry);
+    const size_t count = list->count < fits ? list->count : fits;
+    // The list holds 16-bit process ids only.
+    const auto self = static_cast<USHORT>(GetCurrentProcessId());
+    unsigned long mine = 0;
+    for (size_t i = 0; i < count; ++i)
+        if (list->handles[i].processId == self) ++mine;
+    return mine;
+}
+
+}  // namespace
 
 ResourceCounts MeasureResources() {
     ResourceCounts counts;
     HANDLE process = GetCurrentProcess();
     counts.gdiObjects = GetGuiResources(process, GR_GDIOBJECTS);
+    counts.gdiSource = "GetGuiResources";
+    if (counts.gdiObjects == 0) {
+        counts.gdiObjects = CountGdiTableEntries();
+        counts.gdiSource = "gdi-table";
+    }
     counts.userObjects = GetGuiResources(process, GR_USEROBJECTS);
+    counts.userSource = "GetGuiResources";
+    if (counts.userObjects == 0) {
+        counts.userObjects = CountThreadWindows();
+        counts.userSource = "windows";
+    }
     DWORD handles = 0;
     if (GetProcessHandleCount(process, &handles)) counts.handles = handles;
+    counts.handleSource = "GetProcessHandleCount";
+    if (counts.handles == 0) {
+        counts.handles = CountListedHandles();
+        counts.handleSource = "handle-list";
+    }
     return counts;
 }
 
@@ -21,6 +144,10 @@ std::string FormatResources(const ResourceCounts& counts) {
     std::snprintf(text, sizeof text, "gdi=%lu user=%lu handles=%lu", counts.gdiObjects, counts.userObjects,
                   counts.handles);
     return text;
+}
+
+std::string FormatResourceSources(const ResourceCounts& counts) {
+    return std::string("gdi:") + counts.gdiSource + " user:" + counts.userSource + " handles:" + counts.handleSource;
 }
 
 }  // namespace gw::host

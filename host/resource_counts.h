@@ -1,5 +1,11 @@
 // The process's resource counts, to see whether opening and closing files
 // leaves objects behind.
+//
+// GetGuiResources and GetProcessHandleCount give the numbers on Windows;
+// Wine 8 answers 0 to both. A count that comes back 0 (never true of a
+// process that has made a window) is therefore taken from a second source
+// that Wine does fill: the GDI handle table the PEB points to, the windows of
+// this thread, and the system's handle list.
 #pragma once
 
 #include <string>
@@ -10,10 +16,16 @@ struct ResourceCounts {
     unsigned long gdiObjects = 0;
     unsigned long userObjects = 0;
     unsigned long handles = 0;
+    // Where each number came from: "GetGuiResources", "gdi-table", ...
+    const char* gdiSource = "";
+    const char* userSource = "";
+    const char* handleSource = "";
 };
 
 ResourceCounts MeasureResources();
 // "gdi=G user=U handles=H"
 std::string FormatResources(const ResourceCounts& counts);
+// "gdi:SOURCE user:SOURCE handles:SOURCE"
+std::string FormatResourceSources(const ResourceCounts& counts);
 
 }  // namespace gw::host

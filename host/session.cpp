@@ -274,6 +274,7 @@ void HostSession::DoRepeat(const Action& action) {
         Diagnostic("--repeat: load %d of %d gave no window", done + 1, action.first);
         actionFailed_ = true;
     }
+    Fact("resources counted-by " + FormatResourceSources(before));
     Fact("resources before " + FormatResources(before));
     Fact("resources after " + FormatResources(after));
 }

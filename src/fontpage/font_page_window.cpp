@@ -1,6 +1,9 @@
 #include "fontpage/font_page_window.h"
 
+#include <memory>
 #include <new>
+
+#include "common/text.h"
 
 #include "decode/container.h"
 #include "decode/fon_info.h"
@@ -121,6 +124,29 @@ LRESULT HandleMessage(FontPageState& s, UINT msg, WPARAM wParam, LPARAM lParam) 
 
 FontPageState* FontPageStateOf(HWND hwnd) {
     return reinterpret_cast<FontPageState*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+}
+
+bool RegisterFontPageClass(HINSTANCE instance) {
+    WNDCLASSW wc{};
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = FontPageWindowProc;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    wc.lpszClassName = kFontPageClass;
+    return RegisterClassW(&wc) != 0;
+}
+
+HWND CreateFontPageWindow(HINSTANCE instance, HWND parent, const WideString& shown, const WideString& requested) {
+    RECT r{};
+    GetClientRect(parent, &r);
+    auto state = std::make_unique<FontPageState>();
+    state->path = shown;
+    if (!requested.empty()) state->openedVia = FileNamePart(requested);
+    FontPageCreateParams params{state.get(), false};
+    HWND hwnd = CreateWindowExW(0, kFontPageClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_VSCROLL, 0, 0,
+                                r.right - r.left, r.bottom - r.top, parent, nullptr, instance, &params);
+    if (params.adopted) state.release();  // the window frees it on WM_DESTROY
+    return hwnd;
 }
 
 void RefreshMetrics(FontPageState& s) {

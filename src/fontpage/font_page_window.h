@@ -18,6 +18,15 @@ struct FontPageCreateParams {
 
 LRESULT CALLBACK FontPageWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
+// Registers the window class (plain record, CS_DBLCLKS, arrow cursor, no
+// background brush) for `instance`.
+bool RegisterFontPageClass(HINSTANCE instance);
+// Creates the font page as a child filling the parent's client area. `shown`
+// is the file to show; after a redirect `requested` is the file the host
+// asked for (its name appears as "Opened via"), otherwise empty. Returns null
+// when the window cannot be created (the state is then freed here).
+HWND CreateFontPageWindow(HINSTANCE instance, HWND parent, const WideString& shown, const WideString& requested);
+
 void LoadFont(FontPageState& state);
 void RefreshMetrics(FontPageState& state);
 void DestroyFontPage(FontPageState& state);

@@ -32,14 +32,7 @@ bool AnsiToWide(const char* name, std::wstring& out) {
 
 bool EnsureFontPageClass() {
     ModuleState& m = Module();
-    if (m.fontPageClassRegistered) return true;
-    WNDCLASSW wc{};
-    wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = FontPageWindowProc;
-    wc.hInstance = m.instance;
-    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-    wc.lpszClassName = kFontPageClass;
-    m.fontPageClassRegistered = RegisterClassW(&wc) != 0;
+    if (!m.fontPageClassRegistered) m.fontPageClassRegistered = RegisterFontPageClass(m.instance);
     return m.fontPageClassRegistered;
 }
 
@@ -49,29 +42,17 @@ bool IsRetroWindow(HWND hwnd) {
     return std::wcscmp(name, kRetroClass) == 0;
 }
 
-HWND CreateFontPage(HWND parent, const WideString& path, const WideString& requested) {
+// The font page for `shown`; `requested` names the host's file after a redirect.
+HWND OpenFontPage(HWND parent, const WideString& shown, const WideString& requested) {
     if (!EnsureFontPageClass()) return nullptr;
-    RECT r{};
-    GetClientRect(parent, &r);
-    auto state = std::make_unique<FontPageState>();
-    state->path = requested;
-    if (!path.empty() && path != requested) {
-        state->openedVia = FileNamePart(requested);
-        state->path = path;
-    }
-    FontPageCreateParams params{state.get(), false};
-    HWND hwnd = CreateWindowExW(0, kFontPageClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_VSCROLL, 0, 0,
-                                r.right - r.left, r.bottom - r.top, parent, nullptr, Module().instance, &params);
-    if (params.adopted) state.release();  // the window frees it on WM_DESTROY
-    if (!hwnd) return nullptr;
-    SetFocus(hwnd);
+    HWND hwnd = CreateFontPageWindow(Module().instance, parent, shown, requested);
+    if (hwnd) SetFocus(hwnd);
     return hwnd;
 }
 
 HWND LoadWide(HWND parent, const wchar_t* fileName) {
     if (!fileName) return nullptr;
-    WideString requested = FromW(fileName);
-    return CreateFontPage(parent, requested, requested);
+    return OpenFontPage(parent, FromW(fileName), {});
 }
 
 }  // namespace

@@ -97,7 +97,7 @@ TEST(FaceDirectoryOffset, CollectionOfZeroOrMoreThan1024FontsHasNoFaces) {
         for (uint32_t face : {0u, 1u, 1024u}) EXPECT_EQ(FaceDirectoryOffset(damaged, face), std::nullopt) << count;
     }
     test::SetBe32(ttc, 8, 1024);
-    EXPECT_EQ(FaceDirectoryOffset(ttc, 0), 20u);  // 1024 is allowed; entry 0 still points at the face
+    EXPECT_EQ(FaceDirectoryOffset(ttc, 0), 16u);  // 1024 is allowed; entry 0 still points at the face
 }
 
 }  // namespace

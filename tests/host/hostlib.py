@@ -1,0 +1,228 @@
+"""Shared helpers for the host tests: run glyphwick-host under Wine, read its
+facts, decode the PNG files it writes.
+
+Test files (tests/host/test_*.py) use:
+    run_host(arch, args, plugin=None) -> (rc, stdout lines)
+    run_host_full(arch, args, plugin=None) -> HostRun(rc, lines, stderr)
+    facts(lines, word) / fact(lines, word)   the rest of the lines starting with WORD
+    read_png(path) -> Png(width, height, pixel(x, y) -> (r, g, b, a))
+    ArchTestCase and for_each_arch(cls)     one test class per Windows architecture
+"""
+import os
+import struct
+import subprocess
+import unittest
+import zlib
+from collections import namedtuple
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+BUILD = os.path.join(ROOT, "build")
+WINE_RUN = os.path.join(ROOT, "tools", "wine-run")
+ARCHES = ("win64", "win32")
+PLUGIN_SUFFIX = {"win64": ".wlx64", "win32": ".wlx"}
+# A run that takes longer than this has hung.
+RUN_TIMEOUT = 120
+
+HostRun = namedtuple("HostRun", "rc lines stderr")
+
+
+def host_exe(arch):
+    return os.path.join(BUILD, arch, "glyphwick-host.exe")
+
+
+def plugin_path(arch, name="Glyphwick"):
+    """A plug-in DLL of the build of ARCH: Glyphwick (the real one) or fake_plugin."""
+    return os.path.join(BUILD, arch, name + PLUGIN_SUFFIX[arch])
+
+
+def _wine_env_command(arch, script):
+    return ["bash", "-c", '. "$0/tools/wine-env" "$1" && ' + script, ROOT, arch]
+
+
+_arch_state = {}
+
+
+def arch_unavailable(arch):
+    """None when ARCH's programs can run here, else the reason why not."""
+    if arch not in _arch_state:
+        runnable = subprocess.run(_wine_env_command(arch, "gw_arch_runnable"),
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+        if not runnable:
+            _arch_state[arch] = ("this machine cannot run %s programs "
+                                 "(its kernel has no 32-bit execution support)" % arch)
+        else:
+            _arch_state[arch] = None
+            _start_wineserver(arch)
+    return _arch_state[arch]
+
+
+def _start_wineserver(arch):
+    # A persistent wineserver, primed once: without it every run waits for
+    # Wine's background processes, which hold the caller's pipes open.
+    subprocess.run([os.path.join(ROOT, "tools", "wine-prefix"), arch], stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600)
+    subprocess.run(_wine_env_command(arch, '"$GW_WINESERVER" -p30'), stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    subprocess.run(_wine_env_command(arch, '"$GW_WINE" wineboot'), stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
+
+
+def run_host_full(arch, args, plugin=None):
+    """Runs the host of ARCH with ARGS; PLUGIN (a path) is passed as --plugin."""
+    command = [WINE_RUN, arch, host_exe(arch)]
+    if plugin:
+        command += ["--plugin", plugin]
+    command += [str(a) for a in args]
+    for attempt in range(2):
+        done = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, timeout=RUN_TIMEOUT)
+        stderr = done.stderr.decode("utf-8", "replace")
+        # A wineserver shared with other programs can die under us; that is
+        # the environment failing, not the host, so the run is made again.
+        if "wineserver crashed" not in stderr:
+            break
+    lines = [line.rstrip("\r") for line in done.stdout.decode("utf-8").split("\n")]
+    if lines and lines[-1] == "":
+        lines.pop()
+    return HostRun(done.returncode, lines, stderr)
+
+
+def run_host(arch, args, plugin=None):
+    run = run_host_full(arch, args, plugin)
+    return run.rc, run.lines
+
+
+def facts(lines, word):
+    """The rest of every line whose first word is WORD, in order."""
+    out = []
+    for line in lines:
+        head, _, rest = line.partition(" ")
+        if head == word:
+            out.append(rest)
+    return out
+
+
+def fact(lines, word):
+    """The rest of the one line starting with WORD; fails on none or several."""
+    found = facts(lines, word)
+    if len(found) != 1:
+        raise AssertionError("expected one '%s' line, got %d in %r" % (word, len(found), lines))
+    return found[0]
+
+
+def key_values(text):
+    """'a=1 b=2' -> {'a': '1', 'b': '2'}"""
+    return dict(item.split("=", 1) for item in text.split())
+
+
+# A minimal PNG decoder for tests: 8-bit greyscale, RGB, grey+alpha and RGBA,
+# not interlaced, every chunk's CRC checked.
+Png = namedtuple("Png", "width height rows channels")
+
+
+def _png_pixel(png, x, y):
+    c = png.channels
+    p = png.rows[y][x * c:(x + 1) * c]
+    if c == 1:
+        return (p[0], p[0], p[0], 255)
+    if c == 2:
+        return (p[0], p[0], p[0], p[1])
+    if c == 3:
+        return (p[0], p[1], p[2], 255)
+    return tuple(p)
+
+
+Png.pixel = _png_pixel
+
+
+def _paeth(a, b, c):
+    p = a + b - c
+    pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+    if pa <= pb and pa <= pc:
+        return a
+    return b if pb <= pc else c
+
+
+def read_png(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError("%s: not a PNG file" % path)
+    pos, header, idat, ended = 8, None, b"", False
+    while pos + 12 <= len(data):
+        (length,) = struct.unpack(">I", data[pos:pos + 4])
+        kind = data[pos + 4:pos + 8]
+        body = data[pos + 8:pos + 8 + length]
+        (crc,) = struct.unpack(">I", data[pos + 8 + length:pos + 12 + length])
+        if len(body) != length or zlib.crc32(kind + body) != crc:
+            raise ValueError("%s: damaged %r chunk" % (path, kind))
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        elif kind == b"IEND":
+            ended = True
+            break
+        pos += 12 + length
+    if not header or not ended:
+        raise ValueError("%s: no IHDR or IEND" % path)
+    width, height, depth, colour, _, _, interlace = header
+    channels = {0: 1, 2: 3, 4: 2, 6: 4}.get(colour)
+    if depth != 8 or channels is None or interlace != 0:
+        raise ValueError("%s: unsupported PNG (depth %d, colour %d, interlace %d)" % (path, depth, colour, interlace))
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    if len(raw) != height * (stride + 1):
+        raise ValueError("%s: image data has %d bytes, expected %d" % (path, len(raw), height * (stride + 1)))
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        row = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            left = row[i - channels] if i >= channels else 0
+            up = previous[i]
+            upper_left = previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                row[i] = (row[i] + left) & 0xFF
+            elif kind == 2:
+                row[i] = (row[i] + up) & 0xFF
+            elif kind == 3:
+                row[i] = (row[i] + (left + up) // 2) & 0xFF
+            elif kind == 4:
+                row[i] = (row[i] + _paeth(left, up, upper_left)) & 0xFF
+            elif kind != 0:
+                raise ValueError("%s: bad filter %d" % (path, kind))
+        rows.append(bytes(row))
+        previous = row
+    return Png(width, height, rows, channels)
+
+
+class ArchTestCase(unittest.TestCase):
+    """A test class run once per architecture (see for_each_arch); self.arch
+    names it. Skipped, with the reason, where the architecture cannot run."""
+    arch = None
+
+    def setUp(self):
+        if self.arch is None:
+            self.skipTest("abstract: made per architecture by for_each_arch")
+        reason = arch_unavailable(self.arch)
+        if reason:
+            self.skipTest(reason)
+        if not os.path.exists(host_exe(self.arch)):
+            self.fail("%s is not built (run ./glyphwick build)" % host_exe(self.arch))
+
+    def host(self, args, plugin=None):
+        return run_host(self.arch, args, plugin)
+
+    def host_full(self, args, plugin=None):
+        return run_host_full(self.arch, args, plugin)
+
+
+def for_each_arch(cls):
+    """Class decorator: adds CLS_win64 and CLS_win32 to CLS's module; CLS
+    itself (arch None) is left out by the runner."""
+    import sys
+    module = sys.modules[cls.__module__]
+    for arch in ARCHES:
+        name = "%s_%s" % (cls.__name__, arch)
+        setattr(module, name, type(name, (cls,), {"arch": arch, "__module__": cls.__module__}))
+    return cls

@@ -1,0 +1,147 @@
+// The plug-in's exports, called through the built DLL as the host calls them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "shell/lister_api.h"
+#include "win_test_support.h"
+
+namespace {
+
+using namespace gwtest;
+
+struct Plugin {
+    HMODULE dll = LoadLibraryW(GW_PLUGIN_NAME);
+    template <typename F>
+    F Get(const char* name) const {
+        return reinterpret_cast<F>(GetProcAddress(dll, name));
+    }
+    decltype(&ListLoad) load = Get<decltype(&ListLoad)>("ListLoad");
+    decltype(&ListLoadW) loadW = Get<decltype(&ListLoadW)>("ListLoadW");
+    decltype(&ListLoadNext) loadNext = Get<decltype(&ListLoadNext)>("ListLoadNext");
+    decltype(&ListLoadNextW) loadNextW = Get<decltype(&ListLoadNextW)>("ListLoadNextW");
+    decltype(&ListCloseWindow) close = Get<decltype(&ListCloseWindow)>("ListCloseWindow");
+    decltype(&ListGetDetectString) detect = Get<decltype(&ListGetDetectString)>("ListGetDetectString");
+    decltype(&ListSendCommand) command = Get<decltype(&ListSendCommand)>("ListSendCommand");
+    decltype(&ListSetDefaultParams) params = Get<decltype(&ListSetDefaultParams)>("ListSetDefaultParams");
+    decltype(&ListGetPreviewBitmap) preview = Get<decltype(&ListGetPreviewBitmap)>("ListGetPreviewBitmap");
+    decltype(&ListGetPreviewBitmapW) previewW = Get<decltype(&ListGetPreviewBitmapW)>("ListGetPreviewBitmapW");
+};
+
+const Plugin& ThePlugin() {
+    static Plugin p;
+    return p;
+}
+
+std::wstring ClassOf(HWND hwnd) {
+    wchar_t name[64] = {};
+    GetClassNameW(hwnd, name, 64);
+    return name;
+}
+
+std::wstring DejaVu() { return TestFont(L"fonts-dejavu-core/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"); }
+
+TEST(Exports, AllTenAreExportedUnderPlainNames) {
+    const Plugin& p = ThePlugin();
+    ASSERT_NE(p.dll, nullptr);
+    EXPECT_TRUE(p.load && p.loadW && p.loadNext && p.loadNextW && p.close && p.detect && p.command && p.params &&
+                p.preview && p.previewW);
+}
+
+TEST(Exports, DetectStringIsCopiedWholeOrTruncatedToTheBuffer) {
+    const Plugin& p = ThePlugin();
+    char full[1024];
+    std::memset(full, 'x', sizeof full);
+    p.detect(full, sizeof full);
+    std::string text = full;
+    EXPECT_EQ(text.rfind(R"(EXT="TTF" | EXT="OTF" | EXT="TTC" | EXT="OTC" | EXT="WOFF" | EXT="WOFF2" | EXT="FON")", 0),
+              0u);
+
+    char small[100];
+    std::memset(small, 'x', sizeof small);
+    p.detect(small, sizeof small);
+    EXPECT_EQ(std::strlen(small), std::min<size_t>(99, text.size()));
+    EXPECT_EQ(std::string(small), text.substr(0, 99));
+
+    char one[1] = {'x'};
+    p.detect(one, 1);
+    EXPECT_EQ(one[0], '\0');
+}
+
+TEST(Exports, NullNamesGiveTheFailureResults) {
+    const Plugin& p = ThePlugin();
+    HostWindow host;
+    EXPECT_EQ(p.load(host.hwnd(), nullptr, 0), nullptr);
+    EXPECT_EQ(p.loadW(host.hwnd(), nullptr, 0), nullptr);
+    EXPECT_EQ(p.loadNext(host.hwnd(), host.hwnd(), nullptr, 0), 1);
+    EXPECT_EQ(p.loadNextW(host.hwnd(), host.hwnd(), nullptr, 0), 1);
+    EXPECT_EQ(p.preview(nullptr, 64, 64, nullptr, 0), nullptr);
+    EXPECT_EQ(p.previewW(nullptr, 64, 64, nullptr, 0), nullptr);
+    p.params(nullptr);  // ignored, must not crash
+}
+
+TEST(Exports, AFontOpensInTheFontPageWhichRefusesToReloadInPlace) {
+    const Plugin& p = ThePlugin();
+    HostWindow host;
+    std::wstring path = DejaVu();
+    HWND page = p.loadW(host.hwnd(), path.data(), 0);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(ClassOf(page), L"GlyphwickWLX");
+    EXPECT_EQ(GetParent(page), host.hwnd());
+    RECT client{};
+    GetClientRect(host.hwnd(), &client);
+    RECT r{};
+    GetWindowRect(page, &r);
+    EXPECT_EQ(r.right - r.left, client.right);
+    EXPECT_EQ(GetFocus(), page);
+
+    EXPECT_EQ(p.loadNextW(host.hwnd(), page, path.data(), 0), 1);
+    EXPECT_TRUE(IsWindow(page));
+    EXPECT_EQ(ClassOf(page), L"GlyphwickWLX");
+    p.close(page);
+    EXPECT_FALSE(IsWindow(page));
+}
+
+TEST(Exports, NarrowNameIsConvertedFromTheAnsiCodePage) {
+    const Plugin& p = ThePlugin();
+    HostWindow host;
+    std::wstring wide = DejaVu();
+    std::string narrow(wide.begin(), wide.end());  // the path is plain ASCII
+    HWND page = p.load(host.hwnd(), narrow.data(), 0);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(ClassOf(page), L"GlyphwickWLX");
+    EXPECT_EQ(p.loadNext(host.hwnd(), page, narrow.data(), 0), 1);
+    p.close(page);
+}
+
+TEST(Exports, CommandsOnAFontPage) {
+    const Plugin& p = ThePlugin();
+    HostWindow host;
+    std::wstring missing = L"Z:/nonexistent/missing.ttf";
+    HWND page = p.loadW(host.hwnd(), missing.data(), 0);
+    ASSERT_NE(page, nullptr);
+    struct Case {
+        int command, parameter, result;
+    } cases[] = {{1, 0, 0}, {2, 128, 0}, {3, 0, 0}, {4, 50, 0}, {5, 0, 1}, {0, 0, 1}, {-1, 0, 1}};
+    for (const auto& c : cases) EXPECT_EQ(p.command(page, c.command, c.parameter), c.result) << c.command;
+    EXPECT_EQ(ClipboardText(), L"Cannot open the file.");
+    p.close(page);
+}
+
+TEST(Exports, CommandsOnAWindowWithoutStateFail) {
+    const Plugin& p = ThePlugin();
+    HostWindow host;
+    HWND other = CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 0, 0, 10, 10, host.hwnd(), nullptr, nullptr, nullptr);
+    for (int command : {1, 2, 3, 4}) EXPECT_EQ(p.command(other, command, 0), 1) << command;
+    DestroyWindow(other);
+}
+
+TEST(Exports, FontsGetNoThumbnail) {
+    const Plugin& p = ThePlugin();
+    std::wstring path = DejaVu();
+    char head[16] = {0, 1, 0, 0};
+    EXPECT_EQ(p.previewW(path.data(), 96, 96, head, sizeof head), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,314 @@
+// The font page window, created through the same code the exports use.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fontpage/font_page_window.h"
+#include "fontpage/page_input.h"
+#include "fontpage/page_renderer.h"
+#include "win_test_support.h"
+
+namespace {
+
+using namespace gw;
+using namespace gwtest;
+
+// A font page inside a host window, closed with the fixture.
+class FontPage {
+public:
+    explicit FontPage(const std::wstring& path, int width = 1000, int height = 700) : host_(width, height) {
+        static bool registered = RegisterFontPageClass(GetModuleHandleW(nullptr));
+        (void)registered;
+        hwnd_ = CreateFontPageWindow(GetModuleHandleW(nullptr), host_.hwnd(),
+                                     WideString(path.begin(), path.end()), {});
+    }
+    ~FontPage() {
+        if (hwnd_) DestroyWindow(hwnd_);
+    }
+    HWND hwnd() const { return hwnd_; }
+    FontPageState& state() const { return *FontPageStateOf(hwnd_); }
+    HostWindow& host() { return host_; }
+    std::wstring Message() const { return std::wstring(state().message.begin(), state().message.end()); }
+
+private:
+    HostWindow host_;
+    HWND hwnd_ = nullptr;
+};
+
+std::wstring Wide(const WideString& s) { return std::wstring(s.begin(), s.end()); }
+
+std::wstring RowValue(const FontPageState& s, const char16_t* label) {
+    for (const auto& row : s.infoRows)
+        if (row.label == label) return Wide(row.value);
+    return L"<missing>";
+}
+
+const wchar_t* kDejaVu = L"fonts-dejavu-core/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const wchar_t* kComicNeue = L"fonts-comic-neue/usr/share/fonts/opentype/comic-neue/ComicNeue-Regular.otf";
+const wchar_t* kNotoCjk = L"fonts-noto-cjk/usr/share/fonts/opentype/noto/NotoSerifCJK-Regular.ttc";
+const wchar_t* kSansSerifFon = L"fonts-wine/usr/share/wine/fonts/sserife.fon";
+
+TEST(FontPageFailures, EachReadOrLoadFailureShowsItsMessage) {
+    TempFile text(L"gw-test-plain.txt");
+    const char content[] = "just some text, not a font\r\n";
+    ASSERT_TRUE(text.Write(content, sizeof content - 1));
+    TempFile empty(L"gw-test-empty.fon");
+    ASSERT_TRUE(empty.Write("", 0));
+    TempFile tooLarge(L"gw-test-large.ttf");
+    ASSERT_TRUE(tooLarge.MakeSparse(134217728ull + 1));
+    TempFile badSfnt(L"gw-test-bad.ttf");
+    const unsigned char sfnt[16] = {0, 1, 0, 0, 0, 0};
+    ASSERT_TRUE(badSfnt.Write(sfnt, sizeof sfnt));
+
+    struct Case {
+        std::wstring path;
+        const wchar_t* message;
+    } cases[] = {
+        {text.path(), L"Windows (GDI) cannot load this font file."},
+        {empty.path(), L"Windows (GDI) cannot load this font file."},
+        {tooLarge.path(), L"File is too large or its size is unknown."},
+        {L"Z:/nonexistent/folder/missing.ttf", L"Cannot open the file."},
+        {badSfnt.path(), L"Windows (GDI) cannot load this font (unsupported or damaged data)."},
+    };
+    for (const auto& c : cases) {
+        FontPage page(c.path);
+        ASSERT_NE(page.hwnd(), nullptr) << c.path;
+        EXPECT_EQ(page.Message(), c.message) << c.path;
+        EXPECT_TRUE(page.state().faces.empty());
+        // Copy on a failure page copies the message alone, without a line break.
+        SendKey(page.hwnd(), 'C', true);
+        EXPECT_EQ(ClipboardText(), c.message);
+    }
+}
+
+TEST(FontPageFailures, AFileExactlyAtTheLimitIsRead) {
+    TempFile atLimit(L"gw-test-limit.fon");
+    ASSERT_TRUE(atLimit.MakeSparse(134217728ull));
+    FontPage page(atLimit.path());
+    // All zero bytes: read whole, then refused by GDI rather than by the size test.
+    EXPECT_EQ(page.Message(), L"Windows (GDI) cannot load this font file.");
+    EXPECT_EQ(page.state().fileSize, 134217728ull);
+}
+
+TEST(FontPageFaces, TrueTypeFileShowsOneScalableFace) {
+    FontPage page(TestFont(kDejaVu));
+    const FontPageState& s = page.state();
+    ASSERT_EQ(page.Message(), L"");
+    ASSERT_EQ(s.faces.size(), 1u);
+    EXPECT_EQ(s.faces[0].kind, FaceKind::Scalable);
+    EXPECT_EQ(Wide(s.faces[0].name), L"DejaVu Sans");
+    EXPECT_TRUE(s.hasLatin);
+    EXPECT_EQ(RowValue(s, u"Type"), L"Scalable \u2013 TrueType outlines");
+    EXPECT_EQ(RowValue(s, u"Face"), L"<missing>");
+    EXPECT_EQ(RowValue(s, u"Family"), L"<missing>");
+    EXPECT_GT(s.codePoints.size(), 3000u);
+}
+
+TEST(FontPageFaces, CffOpenTypeFaceIsScalableNotAVectorFont) {
+    FontPage page(TestFont(kComicNeue));
+    const FontPageState& s = page.state();
+    ASSERT_EQ(page.Message(), L"");
+    ASSERT_FALSE(s.faces.empty());
+    EXPECT_EQ(s.faces[0].kind, FaceKind::Scalable);
+    EXPECT_TRUE(s.sfnt.isCff);
+    EXPECT_EQ(RowValue(s, u"Type"), L"Scalable \u2013 OpenType, PostScript (CFF) outlines");
+}
+
+TEST(FontPageFaces, CollectionFacesSwitchWithWrapAround) {
+    FontPage page(TestFont(kNotoCjk));
+    FontPageState& s = page.state();
+    ASSERT_EQ(page.Message(), L"");
+    const int n = int(s.faces.size());
+    ASSERT_GE(n, 5);
+    EXPECT_EQ(RowValue(s, u"Container"), L"TrueType/OpenType Collection");
+    EXPECT_EQ(RowValue(s, u"Face"), L"1 of " + std::to_wstring(n) + L"   (\u2190 / \u2192 to switch)");
+    SendKey(page.hwnd(), VK_END);
+    EXPECT_GT(s.scrollPos, 0);
+    SendKey(page.hwnd(), VK_LEFT);
+    EXPECT_EQ(s.currentFace, n - 1);
+    EXPECT_EQ(s.scrollPos, 0);
+    SendKey(page.hwnd(), VK_RIGHT);
+    EXPECT_EQ(s.currentFace, 0);
+    SendKey(page.hwnd(), VK_RIGHT);
+    EXPECT_EQ(s.currentFace, 1);
+    EXPECT_EQ(RowValue(s, u"Face"), L"2 of " + std::to_wstring(n) + L"   (\u2190 / \u2192 to switch)");
+    EXPECT_EQ(page.host().TakeForwardedKeys(), L"");
+}
+
+TEST(FontPageFaces, RasterFonFileShowsItsOwnSizesAndByteCodes) {
+    FontPage page(TestFont(kSansSerifFon));
+    const FontPageState& s = page.state();
+    ASSERT_EQ(page.Message(), L"");
+    ASSERT_EQ(s.faces.size(), 1u);
+    const FaceRecord& f = s.faces[0];
+    EXPECT_EQ(f.kind, FaceKind::Raster);
+    ASSERT_EQ(f.rasterSizes.size(), 3u);
+    EXPECT_EQ(f.rasterSizes[0].height, 13);
+    EXPECT_EQ(f.rasterSizes[1].height, 16);
+    EXPECT_EQ(f.rasterSizes[2].height, 20);
+    EXPECT_EQ(RowValue(s, u"Sizes (px)"), L"13, 16, 20");
+    EXPECT_EQ(RowValue(s, u"Font resources"), L"3");
+    EXPECT_EQ(RowValue(s, u"FNT version"), L"3.0");
+    EXPECT_TRUE(s.byteCharMap);
+    ASSERT_FALSE(s.codePoints.empty());
+    EXPECT_EQ(s.codePoints.front(), 0x20u);
+    EXPECT_EQ(s.codePoints.back(), 0xFFu);
+    EXPECT_EQ(s.charMapRasterIndex, 2);  // 20 px is closest to 20
+    EXPECT_EQ(s.samples.size(), 3u);
+}
+
+std::wstring JoinedHeights(const FaceRecord& f) {
+    std::wstring out;
+    for (const auto& r : f.rasterSizes) out += (out.empty() ? L"" : L",") + std::to_wstring(r.height);
+    return out;
+}
+
+TEST(FontPageFaces, CorpusResourceFontsShowTheirOwnRasterSizes) {
+    struct Case {
+        const wchar_t* file;
+        const wchar_t* name;
+        const wchar_t* heights;
+        int resources;  // -1: a bare .FNT, which has no executable around it
+    } cases[] = {
+        {L"winfon/bare-fnt/6x13.fnt", L"fixed Regular", L"13", -1},
+        {L"winfon/monobit/6x13.fon", L"fixed Regular", L"13", 1},
+        {L"winfon/pixelfonts/DOSAPP.FON", L"Terminal Regular", L"6,8,12,16,18", 6},
+        {L"winfon/vileR-oldschool/Bm437_IBM_VGA_9x16.FON", L"Bm437 IBM VGA 9x16 Regular", L"16", 1},
+        {L"winfon/vileR-oldschool/Bm437_IBM_XGA-AI_12x20.FON", L"Bm437 IBM XGA-AI 12x20 Regular", L"20", 1},
+        // One size in two character sets (ANSI and Big5): two raster sizes.
+        {L"winfon/wine/cvgasys.fon", L"System Regular", L"16,16", 2},
+    };
+    for (const auto& c : cases) {
+        FontPage page(CorpusFile(c.file));
+        const FontPageState& s = page.state();
+        ASSERT_EQ(page.Message(), L"") << c.file;
+        ASSERT_EQ(s.faces.size(), 1u) << c.file;
+        EXPECT_EQ(s.faces[0].kind, FaceKind::Raster) << c.file;
+        EXPECT_EQ(Wide(s.faces[0].name), c.name) << c.file;
+        EXPECT_EQ(JoinedHeights(s.faces[0]), c.heights) << c.file;
+        EXPECT_EQ(s.fon.valid, c.resources > 0) << c.file;
+        if (c.resources > 0) EXPECT_EQ(int(s.fon.resources.size()), c.resources) << c.file;
+        EXPECT_TRUE(s.byteCharMap) << c.file;
+    }
+}
+
+TEST(FontPageFaces, VectorFonIsRefusedByWinesGdi) {
+    // Wine's AddFontResourceExW does not take FNT version 1 stroke fonts.
+    FontPage page(CorpusFile(L"winfon/monobit/hershey.fon"));
+    EXPECT_EQ(page.Message(), L"Windows (GDI) cannot load this font file.");
+    EXPECT_TRUE(page.state().fon.valid);
+    EXPECT_TRUE(page.state().fon.resources.front().isVector);
+}
+
+TEST(FontPageLayout, MeasuringAndPaintingGiveTheSameHeight) {
+    FontPage page(TestFont(kDejaVu), 700, 500);
+    FontPageState& s = page.state();
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 683, 500);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    for (bool dark : {false, true}) {
+        s.darkPalette = dark;
+        int measured = RenderPage(s, memory, 683, 500, false);
+        int painted = RenderPage(s, memory, 683, 500, true);
+        EXPECT_EQ(measured, painted);
+        EXPECT_EQ(measured, s.pageHeight);
+    }
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+}
+
+TEST(FontPageLayout, ErrorPageHeightLeavesOutTheGapAboveTheFileName) {
+    FontPage page(L"Z:/nonexistent/missing.ttf");
+    FontPageState& s = page.state();
+    HDC dc = GetDC(page.hwnd());
+    int height = RenderPage(s, dc, 600, 400, false);
+    ReleaseDC(page.hwnd(), dc);
+    EXPECT_GT(height, 40);
+    EXPECT_EQ(height, s.pageHeight);
+}
+
+TEST(FontPageInput, ScrollKeysWheelAndBarMoveByTheirSteps) {
+    FontPage page(TestFont(kDejaVu), 983 + GetSystemMetrics(SM_CXVSCROLL), 500);
+    FontPageState& s = page.state();
+    ASSERT_EQ(s.dpi, 96u);
+    RECT client{};
+    GetClientRect(page.hwnd(), &client);
+    ASSERT_EQ(client.bottom, 500);
+    ASSERT_GT(s.pageHeight, 2000);
+
+    SendKey(page.hwnd(), VK_DOWN);
+    EXPECT_EQ(s.scrollPos, 40);
+    SendKey(page.hwnd(), VK_NEXT);
+    EXPECT_EQ(s.scrollPos, 500);
+    SendKey(page.hwnd(), VK_PRIOR);
+    EXPECT_EQ(s.scrollPos, 40);
+    SendKey(page.hwnd(), VK_UP);
+    EXPECT_EQ(s.scrollPos, 0);
+    SendKey(page.hwnd(), VK_UP);
+    EXPECT_EQ(s.scrollPos, 0);
+    SendMessageW(page.hwnd(), WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(-120)), 0);
+    EXPECT_EQ(s.scrollPos, 60);
+    SendMessageW(page.hwnd(), WM_VSCROLL, SB_PAGEDOWN, 0);
+    EXPECT_EQ(s.scrollPos, 520);
+    SendKey(page.hwnd(), VK_END);
+    EXPECT_EQ(s.scrollPos, s.pageHeight - 500);
+    SCROLLINFO si{sizeof si, SIF_POS};
+    GetScrollInfo(page.hwnd(), SB_VERT, &si);
+    EXPECT_EQ(si.nPos, s.scrollPos);
+    SendKey(page.hwnd(), VK_HOME);
+    EXPECT_EQ(s.scrollPos, 0);
+    // I toggles the palette without moving; nothing of this reached the host.
+    SendKey(page.hwnd(), VK_NEXT);
+    SendKey(page.hwnd(), 'I');
+    EXPECT_TRUE(s.darkPalette);
+    EXPECT_EQ(s.scrollPos, 460);
+    EXPECT_EQ(page.host().TakeForwardedKeys(), L"");
+}
+
+TEST(FontPageInput, KeysThePageDoesNotUseReachTheHost) {
+    FontPage page(TestFont(kDejaVu));
+    SendKey(page.hwnd(), VK_ESCAPE);
+    SendKey(page.hwnd(), 'N');
+    SendKey(page.hwnd(), 'P');
+    SendKey(page.hwnd(), '3');
+    SendKey(page.hwnd(), 'C');
+    SendKey(page.hwnd(), 'I', true);
+    EXPECT_EQ(page.host().TakeForwardedKeys(), L"27,78,80,51,67,73");
+    EXPECT_FALSE(page.state().darkPalette);
+}
+
+TEST(FontPageInput, ShortPageKeepsTheScrollPositionAtZero) {
+    FontPage page(L"Z:/nonexistent/missing.ttf");
+    FontPageState& s = page.state();
+    for (WPARAM key : {VK_DOWN, VK_NEXT, VK_END}) {
+        SendKey(page.hwnd(), key);
+        EXPECT_EQ(s.scrollPos, 0);
+    }
+}
+
+TEST(FontPageInput, CopyPutsOneLinePerInformationRow) {
+    FontPage page(TestFont(kDejaVu));
+    const FontPageState& s = page.state();
+    std::wstring expected;
+    for (const auto& row : s.infoRows) expected += Wide(row.label) + L": " + Wide(row.value) + L"\r\n";
+    SendKey(page.hwnd(), 'C', true);
+    std::wstring copied = ClipboardText();
+    EXPECT_EQ(copied, expected);
+    EXPECT_EQ(copied.rfind(L"File: DejaVuSans.ttf\r\n", 0), 0u);
+}
+
+TEST(FontPageDpi, InterfaceFontsAndLengthsFollowTheDpi) {
+    FontPage page(TestFont(kDejaVu));
+    FontPageState& s = page.state();
+    s.dpi = 144;
+    EXPECT_EQ(Scaled(s, 20), 30);
+    EXPECT_EQ(Scaled(s, 130), 195);
+    EXPECT_EQ(Scaled(s, 13), 20);
+    EXPECT_EQ(Scaled(s, 11), 17);
+    EXPECT_EQ(Scaled(s, 10), 15);
+}
+
+}  // namespace
