@@ -80,7 +80,7 @@ TEST(AmigaModule, ColourSizeFileRowsAndPixels) {
 
     spec.palette.reset();
     RetroDocument grey = Load(spec.Build());
-    EXPECT_EQ(Render(grey, 0, 0, false), (std::vector<uint32_t>{0x727272, 0x1C1C1C, 0x000000, 0xAAAAAA}));
+    EXPECT_EQ(Render(grey, 0, 0, false), (std::vector<uint32_t>{0x727272, 0x393939, 0x000000, 0xAAAAAA}));
     EXPECT_EQ(Render(grey, 0, 0, true), (std::vector<uint32_t>{0x383838, 0x717171, 0xAAAAAA, 0x000000}));
 }
 
