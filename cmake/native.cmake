@@ -82,10 +82,19 @@ endforeach()
 
 # Decoding: the tests build WOFF2 files with the woff2 encoder; a small tool
 # prints what the decoders read, and a script compares that with fontTools,
-# zlib-based WOFF readers and woff2_decompress on the fetched test fonts.
+# woff2sfnt and woff2_decompress on the fetched test fonts.
 if(TARGET native_tests_decode)
     pkg_check_modules(WOFF2ENC REQUIRED IMPORTED_TARGET libwoff2enc)
     target_link_libraries(native_tests_decode PRIVATE PkgConfig::WOFF2ENC)
+    add_executable(decode_tool ${CMAKE_SOURCE_DIR}/tests/native/decode/tool/decode_tool.cpp)
+    target_link_libraries(decode_tool PRIVATE gw_decode)
+    add_test(NAME decode_reference_comparison
+        COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/native/decode/compare_with_references.py
+                $<TARGET_FILE:decode_tool> ${CMAKE_BINARY_DIR}/../test-fonts)
+    set_tests_properties(decode_reference_comparison PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900)
+    # FreeType's Windows FNT driver is the independent reader for .FON files.
+    pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+    target_link_libraries(native_tests_decode PRIVATE PkgConfig::FREETYPE)
 endif()
 
 # Command-line tools over the portable core.

@@ -69,6 +69,7 @@ foreach(src ${GW_WIN_BENCH})
     get_filename_component(name ${src} NAME_WE)
     add_executable(bench_${name} ${src})
     target_link_libraries(bench_${name} PRIVATE glyphwick_win)
+    target_compile_definitions(bench_${name} PRIVATE GW_TEST_FONTS=L"Z:${CMAKE_SOURCE_DIR}/build/test-fonts")
 endforeach()
 
 # A stand-in plug-in for the host's own tests (tests/host/run-host-tests).
@@ -77,6 +78,7 @@ if(GW_FAKE_PLUGIN_SOURCES)
     add_library(fake-plugin SHARED ${GW_FAKE_PLUGIN_SOURCES} ${CMAKE_SOURCE_DIR}/tests/host/fake_plugin/fake_plugin.def)
     target_compile_options(fake-plugin PRIVATE ${GW_WARNINGS})
     target_link_libraries(fake-plugin PRIVATE gdi32 user32)
-    target_link_options(fake-plugin PRIVATE -Wl,--kill-at)
+    # The .def lists plain names; stdcall-fixup maps them to the i686 @N symbols.
+    target_link_options(fake-plugin PRIVATE -Wl,--kill-at -Wl,--enable-stdcall-fixup)
     set_target_properties(fake-plugin PROPERTIES PREFIX "" OUTPUT_NAME fake_plugin SUFFIX ${GW_PLUGIN_SUFFIX})
 endif()

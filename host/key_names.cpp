@@ -59,13 +59,15 @@ std::optional<UINT> VirtualKeyFromName(const std::string& name) {
 std::string NameOfVirtualKey(UINT virtualKey) {
     if ((virtualKey >= 'A' && virtualKey <= 'Z') || (virtualKey >= '0' && virtualKey <= '9'))
         return std::string(1, static_cast<char>(virtualKey));
-    if (virtualKey >= VK_F1 && virtualKey <= VK_F24)
-        return "F" + std::to_string(virtualKey - VK_F1 + 1);
+    char text[8];
+    if (virtualKey >= VK_F1 && virtualKey <= VK_F24) {
+        std::snprintf(text, sizeof text, "F%u", virtualKey - VK_F1 + 1);
+        return text;
+    }
     for (const NamedKey& key : kNamedKeys)
         if (key.virtualKey == virtualKey) return key.name;
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "0x%02X", virtualKey & 0xFFu);
-    return hex;
+    std::snprintf(text, sizeof text, "0x%02X", virtualKey & 0xFFu);
+    return text;
 }
 
 std::optional<KeyChord> ParseKeyChord(const std::string& text) {

@@ -120,10 +120,13 @@ void PumpMessages() {
     }
 }
 
-void RunInteractive(HWND lister, ListerWindowState& state) {
+void ShowListerWindow(HWND lister, ListerWindowState& state) {
     ShowWindow(lister, SW_SHOW);
     UpdateWindow(lister);
     if (state.pluginWindow) SetFocus(state.pluginWindow);
+}
+
+void RunMessageLoop(HWND lister) {
     MSG msg;
     while (IsWindow(lister) && GetMessageW(&msg, nullptr, 0, 0) > 0) {
         TranslateMessage(&msg);

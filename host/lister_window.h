@@ -23,8 +23,9 @@ HWND CreateListerWindow(ListerWindowState& state, int width, int height, const w
 // the file manager's message loop would between two user actions.
 void PumpMessages();
 
-// Shows the window, gives the plug-in window the focus and runs the message
-// loop until the window is closed.
-void RunInteractive(HWND lister, ListerWindowState& state);
+// Shows the window and gives the plug-in window the focus.
+void ShowListerWindow(HWND lister, ListerWindowState& state);
+// Runs the message loop until the window is closed.
+void RunMessageLoop(HWND lister);
 
 }  // namespace gw::host

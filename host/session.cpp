@@ -84,8 +84,11 @@ int HostSession::Run() {
         double loadMs = MillisecondsSince(start);
         if (opened && options_.timing) PrintTiming(loadMs);
     }
+    // Shown before the actions, so that they act on a window as a person
+    // would see it; a forwarded Escape may already close it.
+    if (options_.interactive && state_.pluginWindow) ShowListerWindow(lister_, state_);
     for (const Action& action : options_.actions) RunAction(action);
-    if (options_.interactive && state_.pluginWindow) RunInteractive(lister_, state_);
+    if (options_.interactive && state_.pluginWindow) RunMessageLoop(lister_);
 
     if (loadFailed_) return kExitLoadFailed;
     return actionFailed_ ? kExitActionFailed : kExitOk;

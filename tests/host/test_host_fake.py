@@ -27,7 +27,8 @@ class HostWithFakePlugin(ArchTestCase):
         cls.dir = tempfile.mkdtemp(prefix="host-tests-")
         cls.files = {}
         for name, data in [("a.fake", b"FAKE first"), ("b.fake", b"FAKE second"), ("c.other", b"plain text"),
-                           ("leak.fake", b"FAKE leaks"), ("big.fake", b"FAKE" + b"x" * 9996)]:
+                           ("leak.fake", b"FAKE leaks"), ("big.fake", b"FAKE" + b"x" * 9996),
+                           ("with space \u00e9\u4e2d.fake", b"FAKE named")]:
             cls.files[name] = os.path.join(cls.dir, name)
             with open(cls.files[name], "wb") as f:
                 f.write(data)
@@ -63,6 +64,12 @@ class HostWithFakePlugin(ArchTestCase):
         rc, lines = self.fake([self.files["a.fake"]])
         self.assertEqual(rc, 0)
         self.assertEqual(lines, ["class FakePluginWLX"])
+
+    def test_file_name_with_spaces_and_non_ascii_arrives_whole(self):
+        path = self.files["with space \u00e9\u4e2d.fake"]
+        rc, lines = self.fake([path, "--command", "1", "--clipboard-text"])
+        self.assertEqual(rc, 0)
+        self.assertEqual(self.status(lines)["file"], wine_path(path))
 
     def test_detect_string_full_and_truncated(self):
         n = len(DETECT)
@@ -229,6 +236,13 @@ class HostWithFakePlugin(ArchTestCase):
                 self.assertEqual(run.lines, expected)
                 if code == 2:
                     self.assertNotEqual(run.stderr, "")
+
+    def test_interactive_window_closes_on_forwarded_escape(self):
+        # As in the file manager, Escape handed on by the plug-in closes the
+        # Lister window, which ends the interactive run.
+        rc, lines = self.fake([self.files["a.fake"], "--interactive", "--keys", "Escape"])
+        self.assertEqual(rc, 0)
+        self.assertEqual(lines, ["class FakePluginWLX", "forwarded Escape"])
 
     def test_missing_plugin_fails(self):
         run = self.host_full([self.files["a.fake"]], plugin=os.path.join(self.dir, "nothing.wlx"))

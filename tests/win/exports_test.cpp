@@ -55,13 +55,15 @@ TEST(Exports, DetectStringIsCopiedWholeOrTruncatedToTheBuffer) {
     std::memset(full, 'x', sizeof full);
     p.detect(full, sizeof full);
     std::string text = full;
-    EXPECT_EQ(text.rfind(R"(EXT="TTF" | EXT="OTF" | EXT="TTC" | EXT="OTC" | EXT="WOFF" | EXT="WOFF2" | EXT="FON")", 0),
-              0u);
+    EXPECT_EQ(text,
+              R"(EXT="TTF" | EXT="OTF" | EXT="TTC" | EXT="OTC" | EXT="WOFF" | EXT="WOFF2" | EXT="FON" | )"
+              R"(EXT="FNT" | EXT="FN2" | ([0]=0 & [1]=0 & [2]=3 & [3]=243) | EXT="FONT" | EXT="OTAG" | EXT="TYPE")");
+    EXPECT_EQ(text.size(), 183u);
 
     char small[100];
     std::memset(small, 'x', sizeof small);
     p.detect(small, sizeof small);
-    EXPECT_EQ(std::strlen(small), std::min<size_t>(99, text.size()));
+    EXPECT_EQ(std::strlen(small), 99u);
     EXPECT_EQ(std::string(small), text.substr(0, 99));
 
     char one[1] = {'x'};

@@ -31,10 +31,10 @@ inline GlyphSpec BoxGlyph(int x0, int y0, int x1, int y1, int advance) {
 // Letter heights of the sample typefaces (font units).
 inline constexpr int kCapHeight = 6000;
 inline constexpr int kXHeight = 4200;
-inline constexpr int kAscender = 6400;
+inline constexpr int kAscender = 6000;  // no higher than the capitals: accents stay below 7000
 
 // Glyphs by Unicode code. Capitals are 6000 high, lower case 4200 (l, d, t
-// 6400), accents sit above the cap height, cedilla and ogonek below.
+// 6000, narrow), accents sit above the cap height, cedilla and ogonek below.
 inline std::map<uint32_t, GlyphSpec> SampleGlyphs() {
     std::map<uint32_t, GlyphSpec> glyphs;
     for (uint32_t c = 'A'; c <= 'Z'; ++c) glyphs[c] = BoxGlyph(400, 0, 4400, kCapHeight, 4800);
@@ -48,7 +48,7 @@ inline std::map<uint32_t, GlyphSpec> SampleGlyphs() {
     glyphs[0x20].advance = 2200;
     // Accents: bars above the capitals, narrow.
     for (uint32_t a : {0x0300, 0x0301, 0x0302, 0x0303, 0x0304, 0x0306, 0x0307, 0x0308, 0x030A, 0x030B, 0x030C}) {
-        glyphs[a] = BoxGlyph(-1200, 6600, -400, 7400, 0);
+        glyphs[a] = BoxGlyph(-1200, 6500, -400, 7000, 0);
     }
     glyphs[0x0327] = BoxGlyph(-900, -1500, -300, -100, 0);  // cedilla
     glyphs[0x0328] = BoxGlyph(-700, -1600, -100, 0, 0);     // ogonek

@@ -103,6 +103,7 @@ struct GlyphSpec {
     bool noOutline = false;                 // K and F are 0xFFFF
     std::optional<uint16_t> contourCount;   // stored count instead of the real one
     std::optional<uint16_t> metricsOffset;  // M instead of the writer's own
+    size_t padding = 0;                     // zero bytes after the contours
 };
 
 // Exact extremes of the contours, rounded outwards.
@@ -213,6 +214,7 @@ inline std::vector<uint8_t> EncodeRecord(const GlyphSpec& g) {
         std::vector<uint8_t> bytes = EncodeContour(c, g.xOrigin, g.yOrigin);
         out.insert(out.end(), bytes.begin(), bytes.end());
     }
+    out.resize(out.size() + g.padding, 0);
     return out;
 }
 

@@ -1,0 +1,92 @@
+"""The real plug-in driven through the host as the file manager drives it:
+which keys reach the host, what the page looks like in both palettes, what
+copy puts on the clipboard, and that repeated opening leaks nothing."""
+import os
+import tempfile
+import unittest
+
+from hostlib import ArchTestCase, BUILD, fact, facts, for_each_arch, plugin_path, read_png
+
+FONTS = os.path.join(BUILD, "test-fonts")
+DEJAVU = os.path.join(FONTS, "fonts-dejavu-core/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")
+SSERIFE = os.path.join(FONTS, "fonts-wine/usr/share/wine/fonts/sserife.fon")
+
+
+def dominant_colour(png, x0, y0, x1, y1):
+    counts = {}
+    for y in range(y0, y1):
+        for x in range(x0, x1):
+            p = png.pixel(x, y)[:3]
+            counts[p] = counts.get(p, 0) + 1
+    return max(counts, key=counts.get)
+
+
+@for_each_arch
+class FontPageThroughHost(ArchTestCase):
+    def setUp(self):
+        super().setUp()
+        if not os.path.exists(plugin_path(self.arch)):
+            self.fail("%s is not built" % plugin_path(self.arch))
+        self.tmp = tempfile.TemporaryDirectory()
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def out(self, name):
+        return os.path.join(self.tmp.name, name)
+
+    def test_unused_keys_are_forwarded_and_page_keys_are_not(self):
+        rc, lines = self.host([DEJAVU, "--keys", "Escape,N,P,1,9,C,Ctrl+I,I,Up,Down,Left,Right,End,Home,Ctrl+C"])
+        self.assertEqual(rc, 0)
+        self.assertEqual(fact(lines, "class"), "GlyphwickWLX")
+        self.assertEqual(facts(lines, "forwarded"), ["Escape", "N", "P", "1", "9", "C", "Ctrl+I"])
+
+    def test_page_in_both_palettes(self):
+        light, dark = self.out("light.png"), self.out("dark.png")
+        rc, _ = self.host([DEJAVU, "--size", "800x600", "--png", light, "--keys", "I", "--png", dark])
+        self.assertEqual(rc, 0)
+        a, b = read_png(light), read_png(dark)
+        self.assertEqual((a.width, a.height), (b.width, b.height))
+        self.assertEqual(a.height, 600)
+        # The background fills the page; the title is drawn in the text colour.
+        self.assertEqual(dominant_colour(a, 0, 0, a.width, a.height), (255, 255, 255))
+        self.assertEqual(dominant_colour(b, 0, 0, b.width, b.height), (0x1C, 0x1C, 0x1E))
+        title_pixels = [b.pixel(x, y)[:3] for y in range(20, 60) for x in range(20, 300)]
+        self.assertIn((0xEC, 0xEC, 0xEC), title_pixels)
+
+    def test_copy_by_key_and_by_command_put_the_information_rows_on_the_clipboard(self):
+        rc, lines = self.host([SSERIFE, "--keys", "Ctrl+C", "--clipboard-text"])
+        self.assertEqual(rc, 0)
+        by_key = fact(lines, "clipboard-text")
+        self.assertTrue(by_key.startswith('"File: sserife.fon\\r\\nContainer: Windows font resource'), by_key)
+        self.assertIn("Sizes (px): 13, 16, 20\\r\\n", by_key)
+        rc, lines = self.host([SSERIFE, "--command", "1", "--clipboard-text"])
+        self.assertEqual(fact(lines, "command"), "1 result 0")
+        self.assertEqual(fact(lines, "clipboard-text"), by_key)
+
+    def test_next_file_is_refused_so_the_host_reopens(self):
+        rc, lines = self.host([DEJAVU, "--next", SSERIFE])
+        self.assertEqual(rc, 0)
+        self.assertEqual(fact(lines, "next").split()[-1], "1")
+
+    def test_text_file_shows_the_gdi_message(self):
+        path = self.out("notes.txt")
+        with open(path, "w") as f:
+            f.write("plain text, no font\n")
+        png = self.out("text.png")
+        rc, lines = self.host([path, "--command", "1", "--clipboard-text", "--png", png])
+        self.assertEqual(rc, 0)
+        self.assertEqual(fact(lines, "clipboard-text"), '"Windows (GDI) cannot load this font file."')
+        self.assertEqual(read_png(png).height, 700)
+
+    def test_repeated_open_and_close_leaks_nothing(self):
+        _, one = self.host([DEJAVU, "--repeat", "1"])
+        _, many = self.host([DEJAVU, "--repeat", "25"])
+        # The first open creates process-wide objects; later ones must add none.
+        after = lambda lines: [f for f in facts(lines, "resources") if f.startswith("after")]
+        self.assertEqual(len(after(one)), 1)
+        self.assertEqual(after(one), after(many))
+
+
+if __name__ == "__main__":
+    unittest.main()
