@@ -259,18 +259,23 @@ void HostSession::DoDetect() {
     }
 }
 
-void HostSession::DoRepeat(const Action& action) {
+bool HostSession::OpenPaintClose() {
+    HWND window = plugin_.LoadW(lister_, currentFile_, options_.showFlags);
+    if (!window) return false;
+    Pixels pixels;
+    CaptureClient(window, pixels);
+    plugin_.Close(window);
     PumpMessages();
+    return true;
+}
+
+void HostSession::DoRepeat(const Action& action) {
+    // One uncounted round first: what a plug-in (or the system) makes once
+    // per process on first use is not a leak of every load.
+    OpenPaintClose();
     ResourceCounts before = MeasureResources();
     int done = 0;
-    for (; done < action.first; ++done) {
-        HWND window = plugin_.LoadW(lister_, currentFile_, options_.showFlags);
-        if (!window) break;
-        Pixels pixels;
-        CaptureClient(window, pixels);
-        plugin_.Close(window);
-        PumpMessages();
-    }
+    while (done < action.first && OpenPaintClose()) ++done;
     ResourceCounts after = MeasureResources();
     Fact("repeat %d", done);
     if (done < action.first) {

@@ -46,6 +46,7 @@ private:
     void DoThumbnail(const Action& action);
     void DoDetect();
     void DoRepeat(const Action& action);
+    bool OpenPaintClose();
     void PrintTiming(double loadMs);
 
     const HostOptions& options_;

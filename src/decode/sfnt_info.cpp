@@ -92,10 +92,17 @@ bool Read(ByteSpan data, SfntInfo& info, uint32_t faceIndex) {
         uint16_t id;
         WideString SfntInfo::*field;
     } names[] = {
-        {0, &SfntInfo::copyright},  {1, &SfntInfo::family},          {2, &SfntInfo::subfamily},
-        {4, &SfntInfo::fullName},   {5, &SfntInfo::version},         {6, &SfntInfo::postScriptName},
-        {7, &SfntInfo::trademark},  {8, &SfntInfo::manufacturer},    {9, &SfntInfo::designer},
-        {10, &SfntInfo::description}, {13, &SfntInfo::license},
+        {0, &SfntInfo::copyright},
+        {1, &SfntInfo::family},
+        {2, &SfntInfo::subfamily},
+        {4, &SfntInfo::fullName},
+        {5, &SfntInfo::version},
+        {6, &SfntInfo::postScriptName},
+        {7, &SfntInfo::trademark},
+        {8, &SfntInfo::manufacturer},
+        {9, &SfntInfo::designer},
+        {10, &SfntInfo::description},
+        {13, &SfntInfo::license},
     };
     for (const auto& n : names) info.*n.field = ReadNameString(data, name, n.id);
 

@@ -223,7 +223,7 @@ void RenderGlyphAtari(const RetroDocument& doc, int32_t mode, int32_t setIndex, 
     if (mode == kAnticMode3) {
         // Codes 0x60 and up are lower-case: ANTIC 3 shows their top two rows
         // below the glyph, as descenders.
-        if (code > 0x60) {
+        if (code >= 0x60) {
             for (int r = 2; r < 8; ++r) cell[size_t(r)] = GlyphRow(doc, n, r);
             cell[8] = GlyphRow(doc, n, 0);
             cell[9] = GlyphRow(doc, n, 1);

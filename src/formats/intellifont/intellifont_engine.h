@@ -22,6 +22,14 @@ inline constexpr float kIntellifontUnitsPerEm = 8782.0f;
 inline constexpr size_t kIntellifontMinDirectoryEntries = 9;
 // Records are read at most this many contours deep.
 inline constexpr int kIntellifontMaxContours = 64;
+// Budgets of one engine over all the glyphs it decodes. A crafted directory
+// can point hundreds of ids at one large record, each decoded afresh; past
+// either budget a record reads as damaged instead of stalling the viewer.
+// Points: as many as a 1 MiB typeface holds when its records share no data.
+inline constexpr size_t kIntellifontMaxDecodedPoints = 262144;
+// Inside tests of contour classification (samples x polygon vertices): about
+// a tenth of a second; an ordinary typeface of 500 glyphs needs under 1 %.
+inline constexpr double kIntellifontMaxClassifyTests = 64e6;
 
 struct DirectoryEntry {
     uint32_t offset = 0;  // record offset from the start of the file
@@ -60,6 +68,10 @@ struct IntellifontEngine {
     std::map<int32_t, DirectoryEntry> directory;
     std::map<int32_t, DecodedGlyph> glyphCache;
     float capHeightRef = -1;  // accent height reference; worked out on first need
+    // Spent on glyphCache, held to kIntellifontMaxDecodedPoints and
+    // kIntellifontMaxClassifyTests.
+    size_t decodedPoints = 0;
+    double classifyTests = 0;
 };
 
 // A placed glyph of a character outline, shifted by (dx, dy) font units.
@@ -118,8 +130,9 @@ bool ParseTypeface(IntellifontEngine& engine, ByteSpan bytes);
 // --- Outlines ---------------------------------------------------------------
 
 // Decodes the record of a character id (cached in glyphCache). Null when the
-// id has no directory entry or its record is too short for its metrics. The
-// pointer stays valid for the life of the engine.
+// id has no directory entry, its record is too short for its metrics, or it
+// would take the engine past one of its decoding budgets. The pointer stays
+// valid for the life of the engine.
 const DecodedGlyph* DecodeGlyph(IntellifontEngine& engine, int32_t id);
 // The contour as a polygon, each curve replaced by `steps` straight pieces.
 Polygon FlattenContour(const Contour& contour, int steps);
@@ -136,6 +149,9 @@ void RasteriseOutline(IntellifontEngine& engine, const CharOutline& outline, flo
 void RasteriseOutline(IntellifontEngine& engine, const CharOutline& outline, float scale, float originX,
                       float originY, int32_t width, int32_t height, std::span<uint8_t> buffer,
                       RasterWorkspace& workspace);
+// The straight pieces per curve that RasteriseOutline uses for the glyph at
+// `scale`: 2 + trunc(extent x scale / 12), within 2..12.
+int CurveSteps(const DecodedGlyph& glyph, float scale);
 // Deposits the signed area that the edge p0 -> p1 (pixels, y down) cuts off
 // to its right, row by row.
 void AccumulateEdge(CoverageAccumulator& accumulator, PolygonPoint p0, PolygonPoint p1);

@@ -15,6 +15,8 @@ constexpr uint16_t kStraightFlag = 0x4000;
 // The polygon that areas and nesting are measured on.
 constexpr int kClassifySteps = 4;
 constexpr size_t kNestingSamples = 8;
+// A contour gives at most this many samples (stride = vertices / 8, at least 1).
+constexpr double kMaxSamplesPerContour = 16;
 
 struct RecordHeader {
     uint16_t metrics = 0;   // M
@@ -58,6 +60,35 @@ bool ReadContour(ByteSpan record, uint32_t start, float xOrigin, float yOrigin, 
     }
     next = uint32_t(end);
     return true;
+}
+
+// What decoding a record costs, from its contour headers alone, so that a
+// record over budget is turned away before anything is read or allocated.
+struct RecordCost {
+    size_t points = 0;
+    double classifyTests = 0;  // an upper bound
+};
+
+RecordCost MeasureRecord(ByteSpan record, uint32_t start, int contours) {
+    RecordCost cost;
+    double vertices = 0, samples = 0, samplesTimesVertices = 0;
+    for (int c = 0; c < contours; ++c) {
+        auto n = BeU16At(record, start);
+        auto e = BeU16At(record, uint64_t(start) + 2);
+        if (!n || !e || *n < 2) break;
+        const uint64_t end = uint64_t(start) + 4 + 4ull * *n + 2ull * *e;
+        if (end > record.size()) break;
+        const double v = *n + double(kClassifySteps - 1) * std::min(*n, *e);
+        const double s = std::min(v, kMaxSamplesPerContour);
+        cost.points += *n;
+        vertices += v;
+        samples += s;
+        samplesTimesVertices += s * v;
+        start = uint32_t(end);
+    }
+    // Every sample of a contour is tested against every other contour.
+    cost.classifyTests = samples * vertices - samplesTimesVertices;
+    return cost;
 }
 
 float PolygonArea(const Polygon& polygon) {
@@ -147,6 +178,12 @@ const DecodedGlyph* DecodeGlyph(IntellifontEngine& engine, int32_t id) {
 
         const uint16_t count = *BeU16At(record, header.count);
         const int limit = std::min<int>(count, kIntellifontMaxContours);
+        const RecordCost cost = MeasureRecord(record, header.contours, limit);
+        if (cost.points > kIntellifontMaxDecodedPoints - engine.decodedPoints) return nullptr;
+        if (engine.classifyTests + cost.classifyTests > kIntellifontMaxClassifyTests) return nullptr;
+        engine.decodedPoints += cost.points;
+        engine.classifyTests += cost.classifyTests;
+
         uint32_t start = header.contours;
         for (int c = 0; c < limit; ++c) {
             Contour contour;

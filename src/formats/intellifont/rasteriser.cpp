@@ -15,12 +15,6 @@ constexpr int kMaxCurveSteps = 12;
 // Pixels of glyph size per extra straight piece of a curve.
 constexpr float kPixelsPerCurveStep = 12.0f;
 
-int CurveSteps(const DecodedGlyph& glyph, float scale) {
-    const float extent = std::max(glyph.yMax - glyph.yMin, glyph.xMax - glyph.xMin) * scale / kPixelsPerCurveStep;
-    if (!(extent < float(kMaxCurveSteps))) return kMaxCurveSteps;  // also catches NaN
-    return std::clamp(kMinCurveSteps + int(std::trunc(extent)), kMinCurveSteps, kMaxCurveSteps);
-}
-
 void WriteCoverage(CoverageAccumulator& accumulator, std::span<uint8_t> buffer) {
     const int32_t w = accumulator.width;
     for (int32_t r = 0; r < accumulator.height; ++r) {
@@ -35,6 +29,12 @@ void WriteCoverage(CoverageAccumulator& accumulator, std::span<uint8_t> buffer) 
 }
 
 }  // namespace
+
+int CurveSteps(const DecodedGlyph& glyph, float scale) {
+    const float extent = std::max(glyph.yMax - glyph.yMin, glyph.xMax - glyph.xMin) * scale / kPixelsPerCurveStep;
+    if (!(extent < float(kMaxCurveSteps))) return kMaxCurveSteps;  // also catches NaN
+    return std::clamp(kMinCurveSteps + int(std::trunc(extent)), kMinCurveSteps, kMaxCurveSteps);
+}
 
 void CoverageAccumulator::Reset(int32_t w, int32_t h) {
     width = w;

@@ -29,6 +29,32 @@ struct CharacterOutline {
     CharOutline outline;
 };
 
+// What drawing a character costs: every polygon edge walks at most all rows
+// of the cell. Ordinary typefaces spend a few million of these units on all
+// five sizes; a crafted one (hundreds of characters built from one huge,
+// jagged record) could spend minutes. Sizes past the budget are left out,
+// as sizes past the pixel store are.
+constexpr double kMaxRasterWork = 128e6;
+
+double RasterWork(IntellifontEngine& engine, const std::vector<CharacterOutline>& characters, float scale,
+                  int32_t cellHeight) {
+    double vertices = 0;
+    for (const CharacterOutline& c : characters) {
+        for (const Component& component : c.outline.components) {
+            const DecodedGlyph* glyph = DecodeGlyph(engine, component.id);
+            if (!glyph) continue;
+            const int steps = CurveSteps(*glyph, scale);
+            for (const Contour& contour : glyph->contours) {
+                vertices += double(contour.points.size());
+                for (const OutlinePoint& p : contour.points) {
+                    if (p.curveToNext) vertices += steps - 1;
+                }
+            }
+        }
+    }
+    return vertices * double(cellHeight);
+}
+
 DesignMetrics MeasureRepertoire(const std::vector<CharacterOutline>& characters) {
     DesignMetrics m;
     for (const CharacterOutline& c : characters) {
@@ -47,7 +73,8 @@ int32_t CeilToInt(float v) { return int32_t(std::ceil(v)); }
 
 // Renders the repertoire at one pixel size; false when the size would not fit.
 bool AppendSize(IntellifontEngine& engine, const std::vector<CharacterOutline>& characters,
-                const DesignMetrics& metrics, int32_t pixelSize, RasterWorkspace& workspace, AmigaData& data) {
+                const DesignMetrics& metrics, int32_t pixelSize, RasterWorkspace& workspace, double& work,
+                AmigaData& data) {
     const float s = float(pixelSize) / kIntellifontUnitsPerEm;
     const int32_t left = CeilToInt(s * metrics.left);
     const int32_t ascent = CeilToInt(s * metrics.top);
@@ -59,6 +86,8 @@ bool AppendSize(IntellifontEngine& engine, const std::vector<CharacterOutline>& 
     const size_t cellBytes = size_t(cellWidth) * size_t(cellHeight);
     const size_t sizeBytes = cellBytes * (characters.size() + 1);
     if (sizeBytes > kAmigaPixelLimit || data.pixels.size() > kAmigaPixelLimit - sizeBytes) return false;
+    work += RasterWork(engine, characters, s, cellHeight);
+    if (work > kMaxRasterWork) return false;
 
     AmigaFontSize size;
     size.cellWidth = cellWidth;
@@ -128,9 +157,10 @@ bool ReadTypeface(ByteSpan bytes, AmigaData& data, std::vector<InfoRow>& infoRow
 
     const DesignMetrics metrics = MeasureRepertoire(characters);
     RasterWorkspace workspace;
+    double work = 0;
     const size_t sizesBefore = data.sizes.size();
     for (int32_t pixelSize : kIntellifontPixelSizes) {
-        if (!AppendSize(engine, characters, metrics, pixelSize, workspace, data)) break;
+        if (!AppendSize(engine, characters, metrics, pixelSize, workspace, work, data)) break;
     }
     if (data.sizes.size() == sizesBefore) return false;
 

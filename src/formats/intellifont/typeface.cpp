@@ -37,6 +37,8 @@ bool ParseTypeface(IntellifontEngine& engine, ByteSpan bytes) {
     engine.directory.clear();
     engine.glyphCache.clear();
     engine.capHeightRef = -1;
+    engine.decodedPoints = 0;
+    engine.classifyTests = 0;
 
     const ByteSpan file(engine.bytes);
     auto header = ReadHeader(file);

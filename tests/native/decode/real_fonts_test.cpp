@@ -66,8 +66,7 @@ private:
 };
 
 // Compares every FNT resource of a .FON file with FreeType's reading of it.
-// FreeType serves raster fonts only, so files whose resources are all
-// vector fonts are checked for that instead.
+// FreeType opens raster fonts only; a resource it refuses must be a vector font.
 void CompareWithFreeType(FT_Library lib, const fs::path& path) {
     SCOPED_TRACE(path.string());
     FontBytes bytes = Load(path);
@@ -76,19 +75,19 @@ void CompareWithFreeType(FT_Library lib, const fs::path& path) {
     ASSERT_TRUE(ReadFontResources(bytes, info));
 
     FT_Face face = nullptr;
-    if (FT_New_Memory_Face(lib, bytes.data(), FT_Long(bytes.size()), -1, &face) != 0) {
-        for (const FntResource& r : info.resources) EXPECT_TRUE(r.isVector);
-        return;
-    }
+    ASSERT_EQ(FT_New_Memory_Face(lib, bytes.data(), FT_Long(bytes.size()), -1, &face), 0);
     FT_Long faces = face->num_faces;
     FT_Done_Face(face);
     ASSERT_EQ(size_t(faces), info.resources.size());
     for (FT_Long i = 0; i < faces; ++i) {
         SCOPED_TRACE(i);
-        ASSERT_EQ(FT_New_Memory_Face(lib, bytes.data(), FT_Long(bytes.size()), i, &face), 0);
+        const FntResource& r = info.resources[size_t(i)];
+        if (FT_New_Memory_Face(lib, bytes.data(), FT_Long(bytes.size()), i, &face) != 0) {
+            EXPECT_TRUE(r.isVector);
+            continue;
+        }
         FT_WinFNT_HeaderRec h;
         ASSERT_EQ(FT_Get_WinFNT_Header(face, &h), 0);
-        const FntResource& r = info.resources[size_t(i)];
         EXPECT_EQ(r.version, h.version);
         EXPECT_EQ(r.points, h.nominal_point_size);
         EXPECT_EQ(r.vertRes, h.vertical_resolution);

@@ -235,6 +235,53 @@ TEST(IntellifontDecode, ClassifiesHolesByNestingWhateverTheDirection) {
     EXPECT_FLOAT_EQ(Decode(engine, square)->contours[0].area, 2000000);
 }
 
+// Many ids pointing at one big record: each id decodes afresh, so the
+// engine's budgets end the run of decodes instead of the viewer's patience.
+std::vector<uint8_t> SharedRecordTypeface(const GlyphSpec& glyph, int ids) {
+    TypefaceWriter w;
+    auto& first = w.Add(1000, glyph);
+    const uint16_t length = uint16_t(first.record.size());
+    for (int i = 1; i < ids; ++i) w.AddRecord(uint16_t(1000 + i), {}).length = length;
+    std::vector<uint8_t> bytes = w.Build();
+    const uint32_t offset = (uint32_t(bytes[34]) << 24) | (uint32_t(bytes[35]) << 16) | (bytes[36] << 8) | bytes[37];
+    for (int i = 1; i < ids; ++i) PutU32(bytes, 32 + 8 * size_t(i) + 2, offset);
+    return bytes;
+}
+
+TEST(IntellifontDecode, BudgetsStopRunawayDecoding) {
+    // One contour of 16,000 points: 16 such glyphs fill the point budget.
+    GlyphSpec big;
+    test::SpecContour zigzag;
+    for (int k = 0; k < 16000; ++k) zigzag.push_back({k % 8000, (k % 2) * 5000});
+    big.contours.push_back(zigzag);
+    IntellifontEngine engine;
+    ASSERT_TRUE(ParseTypeface(engine, SharedRecordTypeface(big, 20)));
+    for (int i = 0; i < 20; ++i) {
+        const bool fits = (i + 1) * 16000 <= int(kIntellifontMaxDecodedPoints);
+        EXPECT_EQ(DecodeGlyph(engine, 1000 + i) != nullptr, fits) << i;
+    }
+    EXPECT_EQ(engine.glyphCache.size(), 16u);
+    EXPECT_EQ(engine.decodedPoints, 256000u);
+
+    // 64 contours of 40 curved points: 64 x 8 samples against 63 x 160
+    // vertices, about 5.2 million inside tests per glyph.
+    GlyphSpec many;
+    for (int c = 0; c < 64; ++c) {
+        test::ContourBuilder b(c * 10, 0);
+        for (int k = 1; k < 40; ++k) b.Quad(c * 10 + k * 5 + 2, (k % 2) * 50 + 20, c * 10 + k * 5, (k % 2) * 100);
+        many.contours.push_back(b.CloseQuad(c * 10, -20).Build());
+    }
+    ASSERT_TRUE(ParseTypeface(engine, SharedRecordTypeface(many, 20)));
+    int decoded = 0;
+    for (int i = 0; i < 20; ++i) decoded += DecodeGlyph(engine, 1000 + i) != nullptr;
+    EXPECT_EQ(decoded, 12);
+    EXPECT_LE(engine.classifyTests, kIntellifontMaxClassifyTests);
+    // A fresh parse starts with fresh budgets.
+    ASSERT_TRUE(ParseTypeface(engine, SharedRecordTypeface(many, 20)));
+    EXPECT_EQ(engine.classifyTests, 0);
+    EXPECT_NE(DecodeGlyph(engine, 1000), nullptr);
+}
+
 TEST(IntellifontFlatten, EmitsPointsAndCurveSteps) {
     Contour c;
     c.points = {{0, 0, true, 50, 100}, {100, 0, false, 0, 0}};

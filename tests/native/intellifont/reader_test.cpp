@@ -249,7 +249,8 @@ TEST(IntellifontReader, LeavesOutCellsWiderThan1024Pixels) {
     // right of its origin, an apostrophe whose box starts 65,535 units left
     // of its own, and a letter hanging 65,535 units left. The caron letters
     // built from them make cells of over 1024 pixels at 48 px only.
-    std::map<uint32_t, GlyphSpec> glyphs = SampleGlyphs();
+    std::map<uint32_t, GlyphSpec> glyphs;
+    for (uint32_t c = 'A'; c <= 'Z'; ++c) glyphs[c] = BoxGlyph(400, 0, 4400, 6000, 4800);
     auto outlineless = [](int xOrigin, std::array<int, 4> box) {
         GlyphSpec g;
         g.xOrigin = xOrigin;
@@ -265,6 +266,7 @@ TEST(IntellifontReader, LeavesOutCellsWiderThan1024Pixels) {
     std::vector<InfoRow> rows;
     ASSERT_TRUE(ReadIntellifontFile(test::BuildTypeface(glyphs), data, rows));
     ASSERT_EQ(data.sizes.size(), 4u);
+    EXPECT_LT(data.pixels.size(), kAmigaPixelLimit / 2);  // not the store limit
     for (const AmigaFontSize& s : data.sizes) EXPECT_LE(s.cellWidth, 1024);
     EXPECT_GT(data.sizes[3].cellWidth, 700);
 }

@@ -122,7 +122,7 @@ TEST(DiskFont, CutsGlyphWidthsToTheRowAndToTheNominalSize) {
     spec.ySize = 8;
     spec.xSize = 8;
     spec.loChar = 'A';
-    spec.hiChar = 'C';
+    spec.hiChar = 'D';
     spec.modulo = 26;  // 208 bits per row
     spec.charData.assign(8 * 26, 0xFF);
     spec.locations = {
@@ -130,6 +130,7 @@ TEST(DiskFont, CutsGlyphWidthsToTheRowAndToTheNominalSize) {
         {210, 5},   // starts beyond the row: width 0, a blank cell
         {204, 10},  // runs past the row: cut to 4
         {0, 48},    // exactly at the limit: kept
+        {0, 49},    // one beyond: cut
     };
     AmigaData data;
     ASSERT_TRUE(ParseDiskFont(spec.Build(), u"x", data, nullptr));
@@ -138,6 +139,7 @@ TEST(DiskFont, CutsGlyphWidthsToTheRowAndToTheNominalSize) {
     EXPECT_EQ(s.glyphs[1].width, 0);
     EXPECT_EQ(s.glyphs[2].width, 4);
     EXPECT_EQ(s.glyphs[3].width, 48);
+    EXPECT_EQ(s.glyphs[4].width, 8);
     EXPECT_EQ(s.cellWidth, 48);
     EXPECT_EQ(CellArt(data, s, 1)[3], std::string(48, '.'));
     EXPECT_EQ(CellArt(data, s, 2)[0], "####" + std::string(44, '.'));

@@ -88,6 +88,12 @@ TEST(AtariLoad, BrokenDosBinariesAreRawDumps) {
     EXPECT_EQ(vectorsOnly.variant, kAtariRaw);
     EXPECT_EQ(vectorsOnly.charCount, 1);  // 10 bytes
 
+    // Only segments within 02E0-02E3 are vectors.
+    RetroDocument nearVectors = MustLoad(test::DosBinary({{0x02E2, Bytes(4, 5)}, {0x6000, Bytes(4, 6)}}));
+    EXPECT_EQ(nearVectors.variant, kAtariDosBinary);
+    EXPECT_EQ(nearVectors.loadAddress, 0x02E2);
+    EXPECT_EQ(nearVectors.charCount, 1);
+
     RetroDocument tooShort = MustLoad(test::DosBinary({{0x6000, Bytes(7, 1)}, {0x7000, Bytes(4, 2)}}));
     EXPECT_EQ(tooShort.variant, kAtariDosBinary);  // 11 bytes of data: one character
     EXPECT_EQ(tooShort.charCount, 1);
