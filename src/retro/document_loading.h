@@ -7,13 +7,14 @@
 
 #include "common/byte_reader.h"
 #include "common/types.h"
+#include "decode/container.h"
 #include "retro/retro_format.h"
 
 namespace gw {
 
-// A larger file never reaches a module through the pass that uses the limit.
-constexpr uint64_t kRedirectReadLimit = 65'536;
-constexpr uint64_t kLoadReadLimit = 1'048'576;
+// A larger file never reaches a module through the pass that uses the limit
+// (the limits of all whole-file readers live with the file reader).
+constexpr uint64_t kLoadReadLimit = kRetroReadLimit;
 
 // Redirect pass: offers the file (read once, up to kRedirectReadLimit bytes)
 // to every module with a redirect slot whose extensions match, in registry

@@ -9,6 +9,7 @@
 #include "fontpage/page_input.h"
 #include "common/text.h"
 #include "platform/win32/wide.h"
+#include "retro/document_loading.h"
 #include "shell/detect_string.h"
 #include "shell/lister_api.h"
 #include "shell/module_state.h"
@@ -52,7 +53,12 @@ HWND OpenFontPage(HWND parent, const WideString& shown, const WideString& reques
 
 HWND LoadWide(HWND parent, const wchar_t* fileName) {
     if (!fileName) return nullptr;
-    return OpenFontPage(parent, FromW(fileName), {});
+    WideString requested = FromW(fileName);
+    // An Amiga outline font whose tag file names a TrueType file beside it
+    // is shown as that TrueType font.
+    WideString redirected;
+    if (RunRedirectPass(requested, redirected)) return OpenFontPage(parent, redirected, requested);
+    return OpenFontPage(parent, requested, {});
 }
 
 }  // namespace

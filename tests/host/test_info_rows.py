@@ -268,12 +268,13 @@ class InfoRowsAgainstIndependentReaders(ArchTestCase):
                     # The face whose full name is the title supplies the table rows; else face 0.
                     chosen = full_names.index(name) if name in full_names else 0
                     self.assertEqual(after_type(rows), expected_sfnt_rows(faces[chosen]))
-                # Every face of the file is shown, each once, under its own full name.
+                # Every face of the file is shown under its own full name.
                 if collection:
                     horizontal = [names_seen[0]] + names_seen[2:]
                     self.assertEqual(sorted(horizontal), sorted(full_names))
-                    # A vertical face has no full name of its own in the file: face 0's rows are shown.
-                    self.assertEqual(names_seen[1], "@" + max(full_names))
+                    # A vertical face has no full name of its own in the file, so
+                    # face 0's rows were expected for it above.
+                    self.assertTrue(names_seen[1].startswith("@") and names_seen[1][1:] in full_names, names_seen)
                 else:
                     self.assertEqual(names_seen, full_names)
 

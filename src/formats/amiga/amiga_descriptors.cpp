@@ -37,10 +37,10 @@ WideString Join(const std::vector<WideString>& parts) {
 // A NUL-terminated text at `offset`, running at most to the end of the file.
 WideString TextAt(ByteSpan bytes, uint64_t offset) {
     WideString text;
-    for (uint64_t i = offset; i < bytes.size(); ++i) {
-        const uint8_t b = bytes[size_t(i)];
-        if (b == 0) break;
-        text.push_back(char16_t(b));
+    for (uint64_t i = offset;; ++i) {
+        std::optional<uint8_t> b = U8At(bytes, i);
+        if (!b || *b == 0) break;
+        text.push_back(char16_t(*b));
     }
     return text;
 }
@@ -207,7 +207,7 @@ bool RedirectAmiga(ByteSpan bytes, const WideString& path, WideString& outPath) 
     if (bytes.size() < 4) return false;
     FontBytes tagFile;
     ByteSpan tags = bytes;
-    if (bytes[0] == 0x0F && bytes[1] == 0x03) {
+    if (BeU16At(bytes, 0) == 0x0F03) {
         if (!ReadCompanionFile(OutlineTagPath(path), tagFile)) return false;
         tags = tagFile;
     }

@@ -105,6 +105,11 @@ struct CoverageAccumulator {
     int32_t width = 0;
     int32_t height = 0;
     std::vector<float> cells;  // height rows of width + 2 cells
+    // Per row, the cells that edges touched: [spanStart, spanEnd), empty
+    // when spanStart >= spanEnd. Output sums only these and clears them.
+    std::vector<int32_t> spanStart;
+    std::vector<int32_t> spanEnd;
+    bool dirty = false;  // cells hold deposits that no output has cleared yet
 
     // Sizes the grid and zeroes it, reusing the storage.
     void Reset(int32_t w, int32_t h);

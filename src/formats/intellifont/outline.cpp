@@ -15,8 +15,6 @@ constexpr uint16_t kStraightFlag = 0x4000;
 // The polygon that areas and nesting are measured on.
 constexpr int kClassifySteps = 4;
 constexpr size_t kNestingSamples = 8;
-// A contour gives at most this many samples (stride = vertices / 8, at least 1).
-constexpr double kMaxSamplesPerContour = 16;
 
 struct RecordHeader {
     uint16_t metrics = 0;   // M
@@ -66,8 +64,13 @@ bool ReadContour(ByteSpan record, uint32_t start, float xOrigin, float yOrigin, 
 // record over budget is turned away before anything is read or allocated.
 struct RecordCost {
     size_t points = 0;
-    double classifyTests = 0;  // an upper bound
+    double classifyTests = 0;  // as if every curve flag found a delta
 };
+
+size_t SampleCount(size_t vertices) {
+    const size_t stride = std::max<size_t>(1, vertices / kNestingSamples);
+    return (vertices + stride - 1) / stride;
+}
 
 RecordCost MeasureRecord(ByteSpan record, uint32_t start, int contours) {
     RecordCost cost;
@@ -78,8 +81,9 @@ RecordCost MeasureRecord(ByteSpan record, uint32_t start, int contours) {
         if (!n || !e || *n < 2) break;
         const uint64_t end = uint64_t(start) + 4 + 4ull * *n + 2ull * *e;
         if (end > record.size()) break;
-        const double v = *n + double(kClassifySteps - 1) * std::min(*n, *e);
-        const double s = std::min(v, kMaxSamplesPerContour);
+        const size_t polygon = *n + size_t(kClassifySteps - 1) * std::min(*n, *e);
+        const double v = double(polygon);
+        const double s = double(SampleCount(polygon));
         cost.points += *n;
         vertices += v;
         samples += s;
@@ -121,12 +125,11 @@ bool Inside(const Polygon& polygon, PolygonPoint sample) {
 bool Contains(const Polygon& outer, const Polygon& inner) {
     if (inner.empty()) return false;
     const size_t stride = std::max<size_t>(1, inner.size() / kNestingSamples);
-    size_t samples = 0, hits = 0;
+    size_t hits = 0;
     for (size_t k = 0; k < inner.size(); k += stride) {
-        ++samples;
         if (Inside(outer, inner[k])) ++hits;
     }
-    return hits * 2 > samples;
+    return hits * 2 > SampleCount(inner.size());
 }
 
 void Classify(DecodedGlyph& glyph) {

@@ -12,6 +12,7 @@ namespace {
 using test::ContourBuilder;
 using test::GlyphSpec;
 using test::PutU16;
+using test::PutU32;
 using test::Rectangle;
 using test::TypefaceWriter;
 

@@ -244,6 +244,42 @@ TEST(IntellifontReader, SizesStopAtThePixelStoreLimit) {
     }
 }
 
+TEST(IntellifontReader, SizesStopAtTheRasterisingBudget) {
+    // Capitals of 9,000 curved points zigzagging over the whole cell: every
+    // edge crosses most rows. The accented capitals draw them again.
+    auto jagged = [](int points) {
+        test::SpecContour zigzag;
+        for (int k = 0; k < points; ++k) {
+            test::SpecPoint p{-3000 + (k * 15000) / points, k % 2 ? 10000 : -2000};
+            zigzag.push_back(p);
+        }
+        for (size_t k = 0; k < zigzag.size(); ++k) {
+            const test::SpecPoint& q = zigzag[(k + 1) % zigzag.size()];
+            zigzag[k].curve = true;
+            zigzag[k].cx = (zigzag[k].x + q.x) / 2.0 + 100;
+            zigzag[k].cy = (zigzag[k].y + q.y) / 2.0;
+        }
+        GlyphSpec g;
+        g.contours.push_back(zigzag);
+        g.advance = 5000;
+        return g;
+    };
+    for (int points : {100, 9000}) {
+        std::map<uint32_t, GlyphSpec> glyphs = SampleGlyphs();
+        for (uint32_t c = 'A'; c <= 'Z'; ++c) glyphs[c] = jagged(points);
+        AmigaData data;
+        std::vector<InfoRow> rows;
+        ASSERT_TRUE(ReadIntellifontFile(test::BuildTypeface(glyphs), data, rows)) << points;
+        if (points == 100) {
+            EXPECT_EQ(data.sizes.size(), 5u);
+        } else {
+            EXPECT_GE(data.sizes.size(), 1u);
+            EXPECT_LT(data.sizes.size(), 5u);
+        }
+        EXPECT_EQ(rows.size(), 2u);
+    }
+}
+
 TEST(IntellifontReader, LeavesOutCellsWiderThan1024Pixels) {
     // Box words at their extremes: a base whose box reaches 65,535 units
     // right of its origin, an apostrophe whose box starts 65,535 units left
