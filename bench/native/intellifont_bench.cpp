@@ -1,7 +1,11 @@
 // Rasterising a whole converted typeface (DejaVu Sans) at the five outline
 // sizes, against FreeType's grey rasteriser drawing the same outlines into
-// the same cells in the same run. Build without sanitizers for numbers that
-// mean anything (-DGW_SANITIZE=OFF -DCMAKE_BUILD_TYPE=Release).
+// the same cells in the same run. The engine starts every glyph from its
+// decoded outline in font units; FreeType is measured two ways: from the
+// same outline scaled and placed per glyph (the like-for-like task), and
+// from outlines placed in pixels beforehand (its rasteriser alone). Build
+// without sanitizers for numbers that mean anything (-DGW_SANITIZE=OFF
+// -DCMAKE_BUILD_TYPE=Release).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -26,6 +30,15 @@ struct Job {
     int32_t width = 0;
     int32_t height = 0;
     FT_Outline ftOutline{};  // the same outline in FreeType's terms (26.6, y up)
+    size_t unitOutline = 0;  // index of the character's outline in font units
+};
+
+// A character's outline for FreeType in half font units (control points may
+// sit on half units), relative to the glyph origin, y up.
+struct UnitOutline {
+    std::vector<FT_Vector> points;
+    std::vector<char> tags;
+    std::vector<short> ends;
 };
 
 struct Workload {
@@ -37,22 +50,20 @@ struct Workload {
     std::vector<std::vector<FT_Vector>> points;
     std::vector<std::vector<char>> tags;
     std::vector<std::vector<short>> ends;
+    std::vector<UnitOutline> unitOutlines;
+    size_t maxPoints = 0;
     size_t maxCell = 0;
     bool ready = false;
 };
 
-// The FreeType outline of a job, built from the engine's decoded contours
-// with the orientation rule of the engine's own rasteriser.
-void BuildFreeTypeOutline(Workload& w, Job& job) {
-    std::vector<FT_Vector> points;
-    std::vector<char> tags;
-    std::vector<short> ends;
-    auto to26 = [&](float x, float y, const Component& c) {
-        const double px = (double(x) + c.dx) * job.scale + job.originX;
-        const double py = job.height - (job.originY - (double(y) + c.dy) * job.scale);
-        return FT_Vector{FT_Pos(std::lround(px * 64)), FT_Pos(std::lround(py * 64))};
-    };
-    for (const Component& component : job.outline.components) {
+// The FreeType outline of a character, built from the engine's decoded
+// contours with the orientation rule of the engine's own rasteriser; `place`
+// turns font units (x, y) of a component into FreeType coordinates.
+template <typename Place>
+void BuildOutline(Workload& w, const CharOutline& outline, Place place, std::vector<FT_Vector>& points,
+                  std::vector<char>& tags, std::vector<short>& ends) {
+    auto to26 = [&](float x, float y, const Component& c) { return place(double(x) + c.dx, double(y) + c.dy); };
+    for (const Component& component : outline.components) {
         const DecodedGlyph* glyph = DecodeGlyph(w.engine, component.id);
         if (!glyph) continue;
         for (const Contour& contour : glyph->contours) {
@@ -72,6 +83,21 @@ void BuildFreeTypeOutline(Workload& w, Job& job) {
             ends.push_back(short(points.size() - 1));
         }
     }
+}
+
+// The job's outline placed in pixels, once.
+void BuildFreeTypeOutline(Workload& w, Job& job) {
+    std::vector<FT_Vector> points;
+    std::vector<char> tags;
+    std::vector<short> ends;
+    BuildOutline(
+        w, job.outline,
+        [&](double x, double y) {
+            const double px = x * job.scale + job.originX;
+            const double py = job.height - (job.originY - y * job.scale);
+            return FT_Vector{FT_Pos(std::lround(px * 64)), FT_Pos(std::lround(py * 64))};
+        },
+        points, tags, ends);
     w.points.push_back(std::move(points));
     w.tags.push_back(std::move(tags));
     w.ends.push_back(std::move(ends));
@@ -106,6 +132,29 @@ Workload& GetWorkload() {
                 job.height = size.cellHeight;
                 w->maxCell = std::max(w->maxCell, size_t(job.width) * size_t(job.height));
                 w->jobs.push_back(std::move(job));
+            }
+        }
+        // Each character once in half font units, for the scaled runs.
+        std::map<uint32_t, size_t> unitIndex;
+        for (const AmigaFontSize& size : data.sizes) {
+            for (uint32_t code : size.codes) {
+                if (unitIndex.count(code)) continue;
+                CharOutline outline;
+                BuildCharOutline(w->engine, code, outline);
+                UnitOutline unit;
+                BuildOutline(
+                    *w, outline,
+                    [](double x, double y) { return FT_Vector{FT_Pos(std::lround(x * 2)), FT_Pos(std::lround(y * 2))}; },
+                    unit.points, unit.tags, unit.ends);
+                w->maxPoints = std::max(w->maxPoints, unit.points.size());
+                unitIndex[code] = w->unitOutlines.size();
+                w->unitOutlines.push_back(std::move(unit));
+            }
+        }
+        {
+            size_t j = 0;
+            for (const AmigaFontSize& size : data.sizes) {
+                for (uint32_t code : size.codes) w->jobs[j++].unitOutline = unitIndex[code];
             }
         }
         // The FT outlines point into vectors that must not move any more.
@@ -174,6 +223,51 @@ void BM_FreeTypeRenderRepertoire(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(glyphs));
 }
 
+// FreeType from the outline in font units: scaled and placed for every glyph,
+// as the engine's rasteriser does.
+void BM_FreeTypeScaleAndRenderRepertoire(benchmark::State& state) {
+    Workload& w = GetWorkload();
+    if (!w.ready) {
+        state.SkipWithError("DejaVuSans.ttf not found or not convertible");
+        return;
+    }
+    std::vector<uint8_t> cell(w.maxCell);
+    std::vector<FT_Vector> scratch(w.maxPoints);
+    for (auto _ : state) {
+        for (Job& job : w.jobs) {
+            if (!Selected(state, job)) continue;
+            std::memset(cell.data(), 0, size_t(job.width) * size_t(job.height));
+            const UnitOutline& unit = w.unitOutlines[job.unitOutline];
+            if (unit.points.empty()) continue;
+            std::memcpy(scratch.data(), unit.points.data(), unit.points.size() * sizeof(FT_Vector));
+            FT_Outline outline{};
+            outline.n_points = short(unit.points.size());
+            outline.n_contours = short(unit.ends.size());
+            outline.points = scratch.data();
+            outline.tags = const_cast<char*>(unit.tags.data());
+            outline.contours = const_cast<short*>(unit.ends.data());
+            outline.flags = FT_OUTLINE_HIGH_PRECISION;
+            // Half units to 26.6 pixels: x 64 s / 2, as 16.16.
+            const FT_Fixed k = FT_Fixed(std::lround(double(job.scale) * 32.0 * 65536.0));
+            FT_Matrix matrix{k, 0, 0, k};
+            FT_Outline_Transform(&outline, &matrix);
+            FT_Outline_Translate(&outline, FT_Pos(std::lround(job.originX * 64)),
+                                 FT_Pos(std::lround((job.height - job.originY) * 64)));
+            FT_Bitmap bitmap{};
+            bitmap.rows = unsigned(job.height);
+            bitmap.width = unsigned(job.width);
+            bitmap.pitch = job.width;
+            bitmap.buffer = cell.data();
+            bitmap.num_grays = 256;
+            bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
+            FT_Outline_Get_Bitmap(w.freetype.get(), &outline, &bitmap);
+            benchmark::DoNotOptimize(cell.data());
+        }
+    }
+    const auto glyphs = std::count_if(w.jobs.begin(), w.jobs.end(), [&](const Job& j) { return Selected(state, j); });
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(glyphs));
+}
+
 // The whole reading: directory, repertoire, decoding and five sizes.
 void BM_ReadIntellifontFile(benchmark::State& state) {
     Workload& w = GetWorkload();
@@ -189,18 +283,20 @@ void BM_ReadIntellifontFile(benchmark::State& state) {
 }
 
 BENCHMARK(BM_IntellifontRasteriseRepertoire)->Arg(0)->Arg(12)->Arg(24)->Arg(48)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreeTypeScaleAndRenderRepertoire)->Arg(0)->Arg(12)->Arg(24)->Arg(48)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FreeTypeRenderRepertoire)->Arg(0)->Arg(12)->Arg(24)->Arg(48)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadIntellifontFile)->Unit(benchmark::kMillisecond);
 
 // Prints, after the usual table, how many times faster the engine's
-// rasteriser is than FreeType on the same work.
+// rasteriser is than FreeType on the same work (CPU time, which a machine
+// shared with other jobs disturbs less than wall time).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+                times_[run.benchmark_name()] = run.GetAdjustedCPUTime();
             }
         }
     }
@@ -208,11 +304,14 @@ public:
         ConsoleReporter::Finalize();
         for (const char* arg : {"0", "12", "24", "48"}) {
             auto ours = times_.find(std::string("BM_IntellifontRasteriseRepertoire/") + arg);
-            auto theirs = times_.find(std::string("BM_FreeTypeRenderRepertoire/") + arg);
-            if (ours == times_.end() || theirs == times_.end() || ours->second <= 0) continue;
-            std::printf("FreeType time / Intellifont rasteriser time, %s: %.2f\n",
-                        std::string(arg) == "0" ? "all five sizes" : (std::string(arg) + " px").c_str(),
-                        theirs->second / ours->second);
+            auto scaled = times_.find(std::string("BM_FreeTypeScaleAndRenderRepertoire/") + arg);
+            auto placed = times_.find(std::string("BM_FreeTypeRenderRepertoire/") + arg);
+            if (ours == times_.end() || ours->second <= 0) continue;
+            const std::string what = std::string(arg) == "0" ? "all five sizes" : std::string(arg) + " px";
+            std::printf("FreeType time / Intellifont rasteriser time, %s:", what.c_str());
+            if (scaled != times_.end()) std::printf(" %.2f (scaled per glyph)", scaled->second / ours->second);
+            if (placed != times_.end()) std::printf(" %.2f (placed beforehand)", placed->second / ours->second);
+            std::printf("\n");
         }
     }
 

@@ -1,5 +1,7 @@
 #include "fontpage/char_map.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <vector>
 
 #include "common/text.h"
@@ -38,9 +40,18 @@ void BuildCharacterList(FontPageState& s, HDC dc) {
         std::vector<uint8_t> buffer(size);
         auto* glyphs = reinterpret_cast<GLYPHSET*>(buffer.data());
         if (GetFontUnicodeRanges(dc, glyphs)) {
-            for (DWORD r = 0; r < glyphs->cRanges; ++r) {
+            // The ranges ascend. Wine also reports the characters above U+FFFF,
+            // cut to 16 bits, after the last BMP range: a range that starts
+            // below the end of the one before is such a wrapped one, and so is
+            // everything after it.
+            uint32_t previousEnd = 0;
+            const size_t fitting = (size - offsetof(GLYPHSET, ranges)) / sizeof(WCRANGE);
+            const size_t count = std::min<size_t>(glyphs->cRanges, fitting);
+            for (size_t r = 0; r < count; ++r) {
                 uint32_t first = glyphs->ranges[r].wcLow;
                 uint32_t end = first + glyphs->ranges[r].cGlyphs;
+                if (first < previousEnd) break;
+                previousEnd = end;
                 for (uint32_t c = first; c < end && c <= 0xFFFF; ++c)
                     if (IsListable(c)) s.codePoints.push_back(c);
             }

@@ -46,13 +46,24 @@ WideString TypeText(const FontPageState& s, const FaceRecord& f) {
 }
 
 void AddSfntRows(FontPageState& s, const FaceRecord& f) {
-    const SfntInfo* p = &s.sfnt;
+    const SfntInfo* p = nullptr;
     for (const auto& info : s.sfntFaces) {
         if (!info.fullName.empty() && info.fullName == f.name) {
             p = &info;
             break;
         }
     }
+    // GDI names the vertical-writing face of a CJK font "@" + its full name;
+    // it is the same face of the file, not face 0.
+    if (!p && f.name.size() > 1 && f.name[0] == u'@') {
+        for (const auto& info : s.sfntFaces) {
+            if (!info.fullName.empty() && info.fullName == f.name.substr(1)) {
+                p = &info;
+                break;
+            }
+        }
+    }
+    if (!p) p = &s.sfnt;
     AddRow(s, u"Style", p->subfamily);
     AddRow(s, u"Full name", p->fullName);
     AddRow(s, u"PostScript name", p->postScriptName);

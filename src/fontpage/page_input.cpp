@@ -123,12 +123,15 @@ void OnVScroll(FontPageState& s, WPARAM request) {
     si.fMask = SIF_ALL;
     GetScrollInfo(s.hwnd, SB_VERT, &si);
     const int line = Scaled(s, 40);
+    // As for the keys, at least one line: in a window lower than a line,
+    // page - line would make "page down" move up.
+    const int page = std::max(int(si.nPage) - line, line);
     int target;
     switch (LOWORD(request)) {
         case SB_LINEUP: target = s.scrollPos - line; break;
         case SB_LINEDOWN: target = s.scrollPos + line; break;
-        case SB_PAGEUP: target = s.scrollPos - (int(si.nPage) - line); break;
-        case SB_PAGEDOWN: target = s.scrollPos + (int(si.nPage) - line); break;
+        case SB_PAGEUP: target = s.scrollPos - page; break;
+        case SB_PAGEDOWN: target = s.scrollPos + page; break;
         case SB_THUMBPOSITION:
         case SB_THUMBTRACK: target = si.nTrackPos; break;
         case SB_TOP: target = 0; break;

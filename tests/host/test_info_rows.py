@@ -265,15 +265,15 @@ class InfoRowsAgainstIndependentReaders(ArchTestCase):
                         self.assertNotIn(label, values)
                     name = values["Name"]
                     names_seen.append(name)
-                    # The face whose full name is the title supplies the table rows; else face 0.
-                    chosen = full_names.index(name) if name in full_names else 0
+                    # The face whose full name is the title (or, for a vertical
+                    # face, the title without its "@") supplies the table rows; else face 0.
+                    own = name[1:] if name.startswith("@") and name not in full_names else name
+                    chosen = full_names.index(own) if own in full_names else 0
                     self.assertEqual(after_type(rows), expected_sfnt_rows(faces[chosen]))
                 # Every face of the file is shown under its own full name.
                 if collection:
                     horizontal = [names_seen[0]] + names_seen[2:]
                     self.assertEqual(sorted(horizontal), sorted(full_names))
-                    # A vertical face has no full name of its own in the file, so
-                    # face 0's rows were expected for it above.
                     self.assertTrue(names_seen[1].startswith("@") and names_seen[1][1:] in full_names, names_seen)
                 else:
                     self.assertEqual(names_seen, full_names)

@@ -139,6 +139,47 @@ TEST(Exports, CommandsOnAWindowWithoutStateFail) {
     DestroyWindow(other);
 }
 
+// An Amiga outline font (contents file 0F03 + tag file) whose tag file names
+// a TrueType file that lies in "_truetype" beside it.
+TEST(Exports, OutlineFontWithATrueTypeFileOpensThatFontNamingTheRequestedFile) {
+    const Plugin& p = ThePlugin();
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring dir = std::wstring(temp) + L"gw-redirect-test";
+    CreateDirectoryW(dir.c_str(), nullptr);
+    CreateDirectoryW((dir + L"\\_truetype").c_str(), nullptr);
+    std::wstring ttf = dir + L"\\_truetype\\DejaVuSans.ttf";
+    ASSERT_TRUE(CopyFileW(DejaVu().c_str(), ttf.c_str(), FALSE));
+    // Tag list: (tag, value) pairs of big-endian 32-bit numbers, a zero
+    // terminator, then the text the TrueType tag points to.
+    const char name[] = "FONTS:truetype/dejavusans.TTF";
+    std::string tags;
+    auto be32 = [&](uint32_t v) {
+        for (int shift : {24, 16, 8, 0}) tags.push_back(char((v >> shift) & 0xFF));
+    };
+    be32(0x80001001), be32(0), be32(0x9101), be32(24), be32(0), be32(0);
+    tags.append(name, sizeof name);
+    TempFile tagFile(L"gw-redirect-test\\Vera.otag");
+    ASSERT_TRUE(tagFile.Write(tags.data(), tags.size()));
+    TempFile contents(L"gw-redirect-test\\Vera.font");
+    const unsigned char outlineContents[] = {0x0F, 0x03, 0x00, 0x00};
+    ASSERT_TRUE(contents.Write(outlineContents, sizeof outlineContents));
+
+    HostWindow host;
+    std::wstring requested = contents.path();
+    HWND page = p.loadW(host.hwnd(), requested.data(), 0);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(ClassOf(page), L"GlyphwickWLX");
+    EXPECT_EQ(p.command(page, 1, 0), 0);
+    std::wstring copied = ClipboardText();
+    EXPECT_EQ(copied.rfind(L"File: DejaVuSans.ttf\r\nOpened via: Vera.font\r\n", 0), 0u)
+        << std::string(copied.begin(), copied.end());
+    EXPECT_NE(copied.find(L"Name: DejaVu Sans\r\n"), std::wstring::npos);
+    p.close(page);
+    DeleteFileW(ttf.c_str());
+    RemoveDirectoryW((dir + L"\\_truetype").c_str());
+}
+
 TEST(Exports, FontsGetNoThumbnail) {
     const Plugin& p = ThePlugin();
     std::wstring path = DejaVu();

@@ -114,8 +114,7 @@ bool Inside(const Polygon& polygon, PolygonPoint sample) {
         const PolygonPoint& prev = polygon[k == 0 ? count - 1 : k - 1];
         const PolygonPoint& cur = polygon[k];
         if ((cur.y > sample.y) == (prev.y > sample.y)) continue;
-        const double crossing =
-            double(cur.x) + (double(sample.y) - cur.y) * (double(prev.x) - cur.x) / (double(prev.y) - cur.y);
+        const float crossing = cur.x + (sample.y - cur.y) * (prev.x - cur.x) / (prev.y - cur.y);
         if (sample.x < crossing) inside = !inside;
     }
     return inside;

@@ -28,6 +28,10 @@ inline int32_t CeilNonNegative(float v) {
     return float(i) < v ? i + 1 : i;
 }
 
+// v limited to 0..width; NaN (from an edge whose x overflowed) becomes 0, so
+// the column index made of it is always valid.
+inline float ClampColumn(float v, float width) { return std::max(0.0f, std::min(v, width)); }
+
 inline uint8_t CoverageByte(float sum) { return uint8_t(std::min(1.0f, std::fabs(sum)) * 255.0f + 0.5f); }
 
 // Running sums along rows [first, first + n) over columns [from, to), one
@@ -183,8 +187,8 @@ void WriteCoverage(CoverageAccumulator& acc, std::span<uint8_t> buffer) {
         const float dy = std::min(bottom.y, float(r + 1)) - std::max(yTop, float(r));
         const float xNext = x + slope * dy;
         const float d = dy * direction;
-        const float a = std::clamp(std::min(x, xNext), 0.0f, width);
-        const float b = std::clamp(std::max(x, xNext), 0.0f, width);
+        const float a = ClampColumn(std::min(x, xNext), width);
+        const float b = ClampColumn(std::max(x, xNext), width);
         const int32_t ia = FloorNonNegative(a);
         const int32_t ib = CeilNonNegative(b);
         float* const cell = cells + size_t(r) * stride;

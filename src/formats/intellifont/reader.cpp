@@ -11,7 +11,8 @@ namespace gw {
 
 namespace {
 
-// The widest cell the Amiga module's sizes may have.
+// Amiga sizes promise cells of at most 1024 pixels; only composed letters
+// over absurd bounding boxes come near it.
 constexpr int32_t kMaxCellWidth = 1024;
 constexpr int32_t kOutlineFlags = 0x60;  // 0x20: proportional
 constexpr int32_t kCoverageDepth = 8;

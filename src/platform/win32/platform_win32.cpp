@@ -68,8 +68,16 @@ bool FileExists(const WideString& path) {
 }
 
 WideString ResolvePathCaseInsensitive(const WideString& path) {
-    // The Windows file system already ignores letter case.
-    return FileExists(path) ? path : WideString{};
+    // The file system already ignores letter case; the file's own spelling
+    // of its name replaces the one asked for, as on the POSIX side.
+    if (!FileExists(path)) return {};
+    WIN32_FIND_DATAW found;
+    HANDLE h = FindFirstFileW(W(path), &found);
+    if (h == INVALID_HANDLE_VALUE) return path;
+    FindClose(h);
+    size_t cut = path.find_last_of(u"\\/");
+    WideString folder = cut == WideString::npos ? WideString{} : path.substr(0, cut + 1);
+    return folder + WideString(reinterpret_cast<const char16_t*>(found.cFileName));
 }
 
 char16_t PathSeparator() { return u'\\'; }

@@ -10,6 +10,7 @@
 #include "formats/intellifont/intellifont_reader.h"
 #include "intellifont/support/outline_font.h"
 #include "intellifont/support/png_sheet.h"
+#include "intellifont/support/reference_rasteriser.h"
 
 namespace gw {
 namespace {
@@ -89,6 +90,7 @@ struct Comparison {
     double worstGlyphMean = 0;     // the glyph whose pixels differ most on average
     uint32_t worstCode = 0;
     size_t pixels = 0;
+    size_t cellsUnlikePlain = 0;   // cells whose bytes differ from the plain rasteriser's
 };
 
 // Every cell of every size against FreeType drawing the same outlines at
@@ -108,6 +110,12 @@ Comparison CompareWithFreeType(FT_Library library, const std::vector<uint8_t>& b
             const AmigaGlyph& glyph = size.glyphs[i];
             EXPECT_TRUE(test::RenderWithFreeType(library, engine, outline, s, float(-glyph.kern),
                                                  float(size.baseline), size.cellWidth, size.cellHeight, reference));
+            const std::vector<uint8_t> plain = test::PlainRasterise(engine, outline, s, float(-glyph.kern),
+                                                                    float(size.baseline), size.cellWidth,
+                                                                    size.cellHeight);
+            if (!std::equal(plain.begin(), plain.end(), data.pixels.begin() + glyph.pixelOffset)) {
+                ++result.cellsUnlikePlain;
+            }
             double glyphTotal = 0;
             for (size_t k = 0; k < reference.size(); ++k) {
                 const int ours = data.pixels[glyph.pixelOffset + k];
@@ -164,12 +172,14 @@ TEST_F(ConvertedFont, FullRepertoireMatchesFreeType) {
     EXPECT_LT(cmp.meanDifference, 0.4);
     EXPECT_LT(cmp.meanOverInk, 1.5);
     EXPECT_LT(cmp.worstGlyphMean, 3.0);
+    // The optimised rasteriser gives exactly the bytes of the plain one.
+    EXPECT_EQ(cmp.cellsUnlikePlain, 0u);
 
     const std::string dir = SheetDir();
     for (const AmigaFontSize& s : data.sizes) WriteSheet(dir + "/full-" + std::to_string(s.ySize), data, s);
 }
 
-TEST_F(ConvertedFont, ComposedAccentsMatchFreeTypeAndStayInTheirCells) {
+TEST_F(ConvertedFont, ComposedAccentsMatchFreeType) {
     // Without DejaVu's own accented letters, every one of them is composed.
     ConvertOptions options;
     options.includePrecomposed = false;
@@ -194,6 +204,7 @@ TEST_F(ConvertedFont, ComposedAccentsMatchFreeTypeAndStayInTheirCells) {
     EXPECT_LT(cmp.meanDifference, 0.4);
     EXPECT_LT(cmp.meanOverInk, 1.5);
     EXPECT_LT(cmp.worstGlyphMean, 3.0);
+    EXPECT_EQ(cmp.cellsUnlikePlain, 0u);
 
     const std::string dir = SheetDir();
     for (const AmigaFontSize& s : data.sizes) {
