@@ -35,7 +35,9 @@ target_link_libraries(glyphwick_win PUBLIC woff2dec brotlidec brotlicommon z
 add_library(Glyphwick SHARED ${GW_ENTRY_SOURCES} ${GW_SRC}/shell/glyphwick.def)
 target_compile_options(Glyphwick PRIVATE ${GW_WARNINGS})
 target_link_libraries(Glyphwick PRIVATE glyphwick_win)
-target_link_options(Glyphwick PRIVATE -Wl,--kill-at)
+# The .def lists plain names; the stdcall fix-up maps them to the decorated
+# i686 symbols and --kill-at keeps the exports undecorated.
+target_link_options(Glyphwick PRIVATE -Wl,--kill-at -Wl,--enable-stdcall-fixup)
 set_target_properties(Glyphwick PROPERTIES PREFIX "" SUFFIX ${GW_PLUGIN_SUFFIX} LINKER_LANGUAGE CXX)
 
 # The Lister host that plays the file manager.

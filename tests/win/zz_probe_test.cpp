@@ -3,31 +3,24 @@
 #include "sfnt_rewrite.h"
 #include "win_test_support.h"
 using namespace gw; using namespace gwtest;
-static void Dump(const char* what) {
-    printf("-- %s %zu\n", what, EnumerateFaces(nullptr).size());
-    for (const auto& e : EnumerateFaces(nullptr)) {
-        std::wstring k(FaceKey(e).begin(), FaceKey(e).end());
-        if (k.find(L"GW") != std::wstring::npos || k.find(L"GLYPHICONS") != std::wstring::npos || k.find(L"Glyphwick") != std::wstring::npos) printf("KEY %ls\n", k.c_str());
-    }
-}
 TEST(Probe, Names) {
-    Bytes orig = ReadFileBytes(TestFont(L"fonts-glyphicons-halflings/usr/share/fonts/truetype/glyphicons/glyphicons-halflings-regular.ttf"));
-    SfntTables base = ParseSfnt(orig);
-    DWORD n = 0;
-    AddFontMemResourceEx(orig.data(), DWORD(orig.size()), nullptr, &n);
-    printf("orig added %lu\n", n);
-    Dump("orig");
-    Bytes rebuilt = BuildSfnt(base);
-    printf("rebuilt %zu orig %zu\n", rebuilt.size(), orig.size());
-    AddFontMemResourceEx(rebuilt.data(), DWORD(rebuilt.size()), nullptr, &n);
-    Dump("rebuilt unchanged");
-    SfntTables f = base;
-    f.tables["name"] = NameTable({{3,1,0x409,1,u"Glyphwick Probe A"},{3,1,0x409,2,u"Regular"},{3,1,0x409,4,u"GW Probe A"},{3,1,0x409,5,u"Version 1.000"}});
-    Bytes d = BuildSfnt(f);
-    AddFontMemResourceEx(d.data(), DWORD(d.size()), nullptr, &n);
-    Dump("renamed A");
-    f.tables["name"] = WindowsNameTable(u"Glyphwick Probe W", u"GW Probe W");
-    d = BuildSfnt(f);
-    AddFontMemResourceEx(d.data(), DWORD(d.size()), nullptr, &n);
-    Dump("renamed W");
+    SfntTables base = ParseSfnt(ReadFileBytes(TestFont(L"fonts-glyphicons-halflings/usr/share/fonts/truetype/glyphicons/glyphicons-halflings-regular.ttf")));
+    std::vector<std::vector<NameEntry>> variants = {
+        {{3,2,0x409,1,u"Hidden B"},{3,1,0x409,1,u"Glyphwick Probe B"},{3,1,0x409,2,u"Regular"},{3,1,0x409,4,u"GW Probe B"},{3,1,0x409,5,u"Version 1.000"}},
+        {{3,1,0x409,1,u"Glyphwick Probe C"},{3,1,0x409,2,u"Regular"},{3,1,0x409,4,u"GW Probe C"},{3,1,0x409,5,u"Version 1.000"},{3,2,0x409,1,u"Hidden C"}},
+        {{3,1,0x407,1,u"Glyphwick Probe D"},{3,1,0x409,2,u"Regular"},{3,1,0x409,4,u"GW Probe D"},{3,1,0x409,5,u"Version 1.000"}},
+        {{3,1,0x407,1,u"Glyphwick Probe E"},{3,1,0x409,2,u"Regular"},{3,1,0x409,4,u"GW Probe E"},{3,1,0x409,5,u"Version 1.000"},{3,2,0x409,1,u"Hidden E"}},
+        {{3,1,0x409,1,u"Glyphwick Probe Fallback Seen Release"},{3,1,0x409,2,u"Regular"},{3,1,0x409,4,u"GW Probe F"},{3,1,0x409,5,u"Version 1.000"}},
+        {{3,1,0x409,1,u"Glyphwick Probe G"},{3,1,0x409,2,u"Regular"},{3,1,0x409,4,u"GW Probe G"},{3,1,0x409,5,u"Version 1.000"},{3,10,0x409,1,u"Hidden G"}},
+    };
+    for (auto& v : variants) {
+        SfntTables f = base; f.tables["name"] = NameTable(v);
+        Bytes d = BuildSfnt(f); DWORD n = 0;
+        AddFontMemResourceEx(d.data(), DWORD(d.size()), nullptr, &n);
+    }
+    for (const auto& e : EnumerateFaces(nullptr)) { WideString k = FaceKey(e); if (k.substr(0,2) == u"GW") printf("KEY %ls\n", std::wstring(k.begin(), k.end()).c_str()); }
+    for (const char16_t* q : {u"Hidden B", u"Hidden C", u"Hidden E", u"Hidden G", u"Glyphwick Probe Fallback Seen R"}) {
+        WideString w = q;
+        for (const auto& e : EnumerateFaces(&w)) { WideString k = FaceKey(e); printf("BY %ls: %ls\n", (const wchar_t*)q, std::wstring(k.begin(), k.end()).c_str()); }
+    }
 }
