@@ -29,10 +29,11 @@ def font(relative):
 SFNT_FILES = [
     font("fonts-dejavu-core/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"),  # family installed in the system
     font("fonts-lato/usr/share/fonts/truetype/lato/Lato-Semibold.ttf"),
-    # Macintosh and Windows full names differ; Windows US English comes after other Windows languages.
+    # Macintosh and Windows full names differ.
     font("fonts-open-sans/usr/share/fonts/truetype/open-sans/OpenSans-CondLight.ttf"),
-    font("fonts-freefont-ttf/usr/share/fonts/truetype/freefont/FreeSerifItalic.ttf"),
     font("fonts-urw-base35/usr/share/fonts/opentype/urw-base35/NimbusMonoPS-Regular.otf"),
+    # The US English style name comes after those of six other Windows languages.
+    font("fonts-freefont-ttf/usr/share/fonts/truetype/freefont/FreeSerifItalic.ttf"),
     font("fonts-comic-neue/usr/share/fonts/opentype/comic-neue/ComicNeue-Regular.otf"),  # CFF outlines
     font("fonts-cantarell/usr/share/fonts/opentype/cantarell/Cantarell-ExtraBold.otf"),
     font("fonts-inter-variable/usr/share/fonts/truetype/inter-vf/InterDisplay.var.ttf"),  # fvar: wght and a negative slnt
@@ -58,13 +59,10 @@ LABELS = ["File", "Opened via", "Container", "Size", "Face", "Name", "Family", "
 SFNT_LABELS = ["Style", "Full name", "PostScript name", "Version", "Glyphs", "Units per em", "Weight class",
                "Variable axes", "Color glyphs", "Designer", "Manufacturer", "Copyright", "Trademark", "License",
                "Description"]
-FON_LABELS = ["Description", "FNT version", "Resolution", "Font resources", "Copyright"]
 CHARSET_NAMES = {0: "ANSI (Western)", 1: "Default", 2: "Symbol", 77: "Mac", 128: "Shift-JIS", 129: "Hangul",
                  130: "Johab", 134: "GB2312", 136: "Big5", 161: "Greek", 162: "Turkish", 163: "Vietnamese",
                  177: "Hebrew", 178: "Arabic", 186: "Baltic", 204: "Cyrillic", 222: "Thai",
                  238: "Central European", 255: "OEM"}
-
-
 HEAD_LABELS = LABELS[:LABELS.index("Style")]
 
 

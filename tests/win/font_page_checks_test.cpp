@@ -224,7 +224,9 @@ TEST(Scrolling, PageStepsOfKeysAndScrollBar) {
         ASSERT_EQ(client.bottom, c.clientHeight);
         ASSERT_GT(s.pageHeight, 4 * c.clientHeight + 200);
         auto barPosition = [&] {
-            SCROLLINFO si{sizeof si, SIF_POS | SIF_PAGE};
+            SCROLLINFO si{};
+            si.cbSize = sizeof si;
+            si.fMask = SIF_POS | SIF_PAGE;
             GetScrollInfo(page.hwnd(), SB_VERT, &si);
             EXPECT_EQ(si.nPage, UINT(c.clientHeight));
             return si.nPos;

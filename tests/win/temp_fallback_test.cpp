@@ -6,10 +6,11 @@
 // Wine keeps memory fonts for the life of the process and drops a second
 // registration of a face it already has, so the second opening of a font in
 // one process adds no face. The font is built so that the name lookup cannot
-// find the face either: its family name (ID 1) is in a Windows record of a
-// non-Unicode encoding, which the page's reader takes (it does not look at
-// the encoding) and GDI ignores, while GDI names the family from a German
-// record that the reader ranks below it.
+// find the face either. Its family name (ID 1) has two records: a Unicode-
+// platform one, which GDI names the family by, and a German Windows record
+// in the Shift-JIS encoding, which the page's reader prefers (Windows before
+// Unicode; it does not look at the encoding) and which GDI cannot convert,
+// so no face is known by that name.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -61,11 +62,11 @@ SfntTables RenamedFont(const std::u16string& tag) {
     SfntTables font = ParseSfnt(ReadFileBytes(
         TestFont(L"fonts-glyphicons-halflings/usr/share/fonts/truetype/glyphicons/glyphicons-halflings-regular.ttf")));
     if (!font.tables.count("name")) return {};
-    font.tables["name"] = NameTable({{3, 2, 0x0409, 1, u"Glyphwick Fallback Unseen " + tag},
-                                     {3, 1, 0x0409, 1, u"Glyphwick Fallback Seen " + tag},
+    font.tables["name"] = NameTable({{0, 3, 0, 1, u"Glyphwick Fallback Seen " + tag},
                                      {3, 1, 0x0409, 2, u"Regular"},
                                      {3, 1, 0x0409, 4, u"GW Fallback " + tag},
-                                     {3, 1, 0x0409, 5, u"Version 1.000"}});
+                                     {3, 1, 0x0409, 5, u"Version 1.000"},
+                                     {3, 2, 0x0407, 1, u"Glyphwick Fallback Unseen " + tag}});
     return font;
 }
 
@@ -130,18 +131,24 @@ TEST(FileFallback, SecondOpeningRegistersFromAFileAndTheTemporaryFileGoesWithThe
             EXPECT_EQ(FileSizeOf(temp), s.unpackedSize);
             EXPECT_EQ(s.unpackedSize, sfnt.size());
             EXPECT_EQ(CountTemporaryFontFiles(), filesBefore + 1);
-            if (registers) EXPECT_EQ(Wide(s.registeredPath), temp);
+            if (registers) {
+                EXPECT_EQ(Wide(s.registeredPath), temp);
+            }
         } else {
             // A plain font file is registered from where it is; no copy is made.
             EXPECT_EQ(temp, L"");
-            if (registers) EXPECT_EQ(Wide(s.registeredPath), file.path());
+            if (registers) {
+                EXPECT_EQ(Wide(s.registeredPath), file.path());
+            }
             EXPECT_EQ(CountTemporaryFontFiles(), filesBefore);
         }
         // GDI drops the repeated face from the file too, so the page says so.
         EXPECT_EQ(Wide(s.message), L"The font loaded, but GDI does not list any face from it.");
         DestroyWindow(second);
 
-        if (c.woff) EXPECT_FALSE(FileExists(temp)) << temp;
+        if (c.woff) {
+            EXPECT_FALSE(FileExists(temp)) << temp;
+        }
         EXPECT_TRUE(FileExists(file.path()));  // the user's file is never deleted
         EXPECT_EQ(CountTemporaryFontFiles(), filesBefore);
     }
@@ -164,7 +171,6 @@ TEST(FileFallback, ReleaseFontsRemovesTheFileRegistrationAndDeletesTheTemporaryF
         for (const auto& e : EnumerateFaces(nullptr)) n += e.fullName == u"GW Fallback Release";
         return n;
     };
-    for (const auto& e : EnumerateFaces(nullptr)) if (e.fullName.substr(0,2) == u"GW") printf("DBG %ls\n", Wide(FaceKey(e)).c_str());
     ASSERT_GT(listed(), 0);
 
     FontPageState s;

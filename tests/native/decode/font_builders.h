@@ -14,42 +14,10 @@
 
 #include "common/types.h"
 
+#include "support/byte_writer.h"
+
 namespace gw::test {
 
-using Bytes = std::vector<uint8_t>;
-
-inline void PutBe16(Bytes& b, uint32_t v) {
-    b.push_back(uint8_t(v >> 8));
-    b.push_back(uint8_t(v));
-}
-inline void PutBe32(Bytes& b, uint32_t v) {
-    PutBe16(b, v >> 16);
-    PutBe16(b, v & 0xFFFF);
-}
-inline void PutLe16(Bytes& b, uint32_t v) {
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-}
-inline void PutLe32(Bytes& b, uint32_t v) {
-    PutLe16(b, v & 0xFFFF);
-    PutLe16(b, v >> 16);
-}
-inline void SetBe16(Bytes& b, size_t at, uint32_t v) {
-    b.at(at) = uint8_t(v >> 8);
-    b.at(at + 1) = uint8_t(v);
-}
-inline void SetBe32(Bytes& b, size_t at, uint32_t v) {
-    SetBe16(b, at, v >> 16);
-    SetBe16(b, at + 2, v & 0xFFFF);
-}
-inline void SetLe16(Bytes& b, size_t at, uint32_t v) {
-    b.at(at) = uint8_t(v);
-    b.at(at + 1) = uint8_t(v >> 8);
-}
-inline void SetLe32(Bytes& b, size_t at, uint32_t v) {
-    SetLe16(b, at, v & 0xFFFF);
-    SetLe16(b, at + 2, v >> 16);
-}
 inline void PutText(Bytes& b, std::string_view s) { b.insert(b.end(), s.begin(), s.end()); }
 inline uint32_t TagValue(std::string_view tag) {
     return (uint32_t(uint8_t(tag[0])) << 24) | (uint32_t(uint8_t(tag[1])) << 16) | (uint32_t(uint8_t(tag[2])) << 8) |
