@@ -14,12 +14,9 @@ namespace gw {
 // longword at offset 12 of at least 20 that, plus 12, stays below the length.
 bool IsAmigaTypefaceFile(ByteSpan bytes);
 
-// Renders the typeface's outline sizes into `data` and adds the engine's
-// rows to `doc`. False when the engine refuses the file.
-//
-// The Intellifont engine is not part of this build yet: until it is, every
-// typeface is refused here, so a typeface opened directly is not taken by
-// the Amiga module and an outline font shows its description only.
+// Renders the typeface's outline sizes into `data` (through the Intellifont
+// engine) and adds the engine's rows to `doc`. False when the engine refuses
+// the file.
 bool ReadAmigaTypeface(ByteSpan bytes, AmigaData& data, RetroDocument& doc);
 
 }  // namespace gw
