@@ -6,6 +6,9 @@ if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
     set(GW_PLUGIN_SUFFIX ".wlx64")
 else()
     set(GW_PLUGIN_SUFFIX ".wlx")
+    # SSE arithmetic instead of x87 extended precision, so that rasterised
+    # outlines come out byte for byte as in the 64-bit build.
+    add_compile_options(-msse2 -mfpmath=sse)
 endif()
 
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
