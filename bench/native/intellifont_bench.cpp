@@ -289,14 +289,19 @@ BENCHMARK(BM_ReadIntellifontFile)->Unit(benchmark::kMillisecond);
 
 // Prints, after the usual table, how many times faster the engine's
 // rasteriser is than FreeType on the same work (CPU time, which a machine
-// shared with other jobs disturbs less than wall time).
+// shared with other jobs disturbs less than wall time). With
+// --benchmark_repetitions the ratio is of the medians, else of the one run.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                times_[run.benchmark_name()] = run.GetAdjustedCPUTime();
+            const std::string name = run.run_name.str();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                times_[name] = run.GetAdjustedCPUTime();
+                fromMedian_[name] = true;
+            } else if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !fromMedian_[name]) {
+                times_[name] = run.GetAdjustedCPUTime();
             }
         }
     }
@@ -317,6 +322,7 @@ public:
 
 private:
     std::map<std::string, double> times_;
+    std::map<std::string, bool> fromMedian_;
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "fontpage/font_page_window.h"
 #include "fontpage/page_renderer.h"
 #include "sfnt_rewrite.h"
+#include "font_page_fixture.h"
 #include "win_test_support.h"
 
 namespace {
@@ -17,26 +18,7 @@ namespace {
 using namespace gw;
 using namespace gwtest;
 
-class FontPage {
-public:
-    explicit FontPage(const std::wstring& path, int width = 1000, int height = 700) : host_(width, height) {
-        static bool registered = RegisterFontPageClass(GetModuleHandleW(nullptr));
-        (void)registered;
-        hwnd_ = CreateFontPageWindow(GetModuleHandleW(nullptr), host_.hwnd(), WideString(path.begin(), path.end()), {});
-    }
-    ~FontPage() {
-        if (hwnd_) DestroyWindow(hwnd_);
-    }
-    HWND hwnd() const { return hwnd_; }
-    FontPageState& state() const { return *FontPageStateOf(hwnd_); }
-    HostWindow& host() { return host_; }
 
-private:
-    HostWindow host_;
-    HWND hwnd_ = nullptr;
-};
-
-std::wstring Wide(const WideString& s) { return std::wstring(s.begin(), s.end()); }
 
 // Every text the page draws, in drawing order: the page is rendered whole
 // (a client as tall as the page) into an enhanced metafile whose text

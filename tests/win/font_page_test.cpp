@@ -6,36 +6,13 @@
 #include "fontpage/font_page_window.h"
 #include "fontpage/page_input.h"
 #include "fontpage/page_renderer.h"
+#include "font_page_fixture.h"
 #include "win_test_support.h"
 
 namespace {
 
 using namespace gw;
 using namespace gwtest;
-
-// A font page inside a host window, closed with the fixture.
-class FontPage {
-public:
-    explicit FontPage(const std::wstring& path, int width = 1000, int height = 700) : host_(width, height) {
-        static bool registered = RegisterFontPageClass(GetModuleHandleW(nullptr));
-        (void)registered;
-        hwnd_ = CreateFontPageWindow(GetModuleHandleW(nullptr), host_.hwnd(),
-                                     WideString(path.begin(), path.end()), {});
-    }
-    ~FontPage() {
-        if (hwnd_) DestroyWindow(hwnd_);
-    }
-    HWND hwnd() const { return hwnd_; }
-    FontPageState& state() const { return *FontPageStateOf(hwnd_); }
-    HostWindow& host() { return host_; }
-    std::wstring Message() const { return std::wstring(state().message.begin(), state().message.end()); }
-
-private:
-    HostWindow host_;
-    HWND hwnd_ = nullptr;
-};
-
-std::wstring Wide(const WideString& s) { return std::wstring(s.begin(), s.end()); }
 
 std::wstring RowValue(const FontPageState& s, const char16_t* label) {
     for (const auto& row : s.infoRows)

@@ -105,11 +105,14 @@ struct CoverageAccumulator {
     int32_t width = 0;
     int32_t height = 0;
     std::vector<float> cells;  // height rows of width + 2 cells
-    // Per row, the cells that edges touched: [spanStart, spanEnd), empty
-    // when spanStart >= spanEnd. Output sums only these and clears them.
-    std::vector<int32_t> spanStart;
-    std::vector<int32_t> spanEnd;
-    bool dirty = false;  // cells hold deposits that no output has cleared yet
+    // A box that holds every cell the edges touched since the last clear:
+    // rows [touchedTop, touchedBottom), cells [touchedLeft, touchedRight)
+    // of each; empty when touchedTop >= touchedBottom. One box per glyph
+    // costs the edge loop nothing per row; output sums and clears only it.
+    int32_t touchedTop = 0;
+    int32_t touchedBottom = 0;
+    int32_t touchedLeft = 0;
+    int32_t touchedRight = 0;
 
     // Sizes the grid and zeroes it, reusing the storage.
     void Reset(int32_t w, int32_t h);

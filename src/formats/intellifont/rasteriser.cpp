@@ -117,23 +117,44 @@ inline void SumRows<4>(CoverageAccumulator& acc, std::span<uint8_t> buffer, int3
 }
 #endif
 
+// Marks the box empty: every later edge widens it from nothing.
+inline void ForgetTouched(CoverageAccumulator& acc) {
+    acc.touchedTop = acc.height;
+    acc.touchedBottom = 0;
+    acc.touchedLeft = acc.width + 2;
+    acc.touchedRight = 0;
+}
+
+// Zeroes the cells in the touched box and marks it empty.
+void ClearTouched(CoverageAccumulator& acc) {
+    const int32_t left = acc.touchedLeft;
+    const int32_t right = acc.touchedRight;
+    if (left < right) {
+        for (int32_t r = acc.touchedTop; r < acc.touchedBottom; ++r) {
+            std::memset(acc.Row(r) + left, 0, size_t(right - left) * sizeof(float));
+        }
+    }
+    ForgetTouched(acc);
+}
+
 // Integrates the rows into coverage bytes and leaves the accumulator zeroed
-// for the next glyph. Only the columns that edges touched are summed: left
-// of them the sum is 0, right of them it stays at its last value, exactly as
-// a sum over the whole row gives (adding a zero cell changes no sum).
+// for the next glyph. Only the touched box is summed: above and below it
+// every sum is 0, left of it too, and right of it each row's sum stays at
+// its last value, exactly as a sum over the whole row gives (adding a zero
+// cell changes no sum).
 void WriteCoverage(CoverageAccumulator& acc, std::span<uint8_t> buffer) {
     constexpr int kRowsAtOnce = 4;
     const int32_t w = acc.width;
-    for (int32_t first = 0; first < acc.height; first += kRowsAtOnce) {
-        const int n = std::min<int32_t>(kRowsAtOnce, acc.height - first);
-        int32_t from = w, to = 0;
-        for (int k = 0; k < n; ++k) {
-            const size_t r = size_t(first + k);
-            if (acc.spanStart[r] >= acc.spanEnd[r]) continue;
-            from = std::min(from, acc.spanStart[r]);
-            to = std::max(to, std::min(acc.spanEnd[r], w));
-        }
-        from = std::min(from, to);
+    const int32_t h = acc.height;
+    uint8_t* const bytes = buffer.data();
+    const int32_t top = std::min(acc.touchedTop, acc.touchedBottom);
+    const int32_t bottom = acc.touchedBottom;
+    const int32_t from = std::min(acc.touchedLeft, w);
+    const int32_t to = std::max(from, std::min(acc.touchedRight, w));
+    std::memset(bytes, 0, size_t(top) * size_t(w));
+    std::memset(bytes + size_t(bottom) * size_t(w), 0, size_t(h - bottom) * size_t(w));
+    for (int32_t first = top; first < bottom; first += kRowsAtOnce) {
+        const int n = std::min<int32_t>(kRowsAtOnce, bottom - first);
         float sums[kRowsAtOnce] = {};
         if (n == kRowsAtOnce) {
             SumRows<kRowsAtOnce>(acc, buffer, first, from, to, sums);
@@ -141,19 +162,68 @@ void WriteCoverage(CoverageAccumulator& acc, std::span<uint8_t> buffer) {
             for (int k = 0; k < n; ++k) SumRows<1>(acc, buffer, first + k, from, to, sums + k);
         }
         for (int k = 0; k < n; ++k) {
-            const size_t r = size_t(first + k);
-            uint8_t* out = buffer.data() + r * size_t(w);
-            std::fill(out, out + from, uint8_t(0));
-            std::fill(out + to, out + w, CoverageByte(sums[k]));
-            if (acc.spanStart[r] < acc.spanEnd[r]) {
-                float* cells = acc.Row(int32_t(r));
-                std::fill(cells + acc.spanStart[r], cells + acc.spanEnd[r], 0.0f);
-                acc.spanStart[r] = w + 2;
-                acc.spanEnd[r] = 0;
-            }
+            uint8_t* out = bytes + size_t(first + k) * size_t(w);
+            std::memset(out, 0, size_t(from));
+            std::memset(out + to, CoverageByte(sums[k]), size_t(w - to));
         }
     }
-    acc.dirty = false;
+    ClearTouched(acc);
+}
+
+// Widens the touched box by the rows [rowStart, rowEnd) and the cells an
+// edge between x0 and x1 can reach. The edge walk adds up x row by row, so
+// its x may stray a little past the ends; two cells of slack on each side
+// cover that wherever |x| x rows keeps the stray far below a pixel, and
+// anything larger (only absurd coordinates) takes whole rows.
+inline void MarkTouched(CoverageAccumulator& acc, int32_t rowStart, int32_t rowEnd, float x0, float x1) {
+    constexpr float kSmallReach = 1048576.0f;  // 2^20: stray under 1/8 pixel
+    const int32_t w = acc.width;
+    const float lo = std::min(x0, x1);
+    const float hi = std::max(x0, x1);
+    int32_t left = 0;
+    int32_t right = w + 2;
+    if (std::max(std::fabs(lo), std::fabs(hi)) * float(acc.height + 1) < kSmallReach) {
+        // Truncation lies within one of floor and ceil; the slack allows it.
+        left = std::clamp(int32_t(lo) - 3, 0, w);
+        right = std::clamp(int32_t(hi) + 4, 2, w + 2);
+    }
+    acc.touchedTop = std::min(acc.touchedTop, rowStart);
+    acc.touchedBottom = std::max(acc.touchedBottom, rowEnd);
+    acc.touchedLeft = std::min(acc.touchedLeft, left);
+    acc.touchedRight = std::max(acc.touchedRight, right);
+}
+
+// One row's piece of an edge: x runs from x to xNext over dy of the row.
+[[gnu::always_inline]] inline void DepositPiece(float* cell, float x, float xNext, float d, float width) {
+    const float a = ClampColumn(std::min(x, xNext), width);
+    const float b = ClampColumn(std::max(x, xNext), width);
+    const int32_t ia = FloorNonNegative(a);
+    const int32_t ib = CeilNonNegative(b);
+    if (ib <= ia + 1) {
+        // The piece stays within one pixel column: split at its mean x.
+        const float m = (a + b) / 2 - float(ia);
+        cell[ia] += d - d * m;
+        cell[ia + 1] += d * m;
+    } else {
+        // Spread over several columns: a triangle in the first, equal
+        // slices in between, a triangle in the last.
+        const float q = 1.0f / (b - a);
+        const float fa = a - float(ia);
+        const float a0 = 0.5f * q * (1 - fa) * (1 - fa);
+        const float fb = b - float(ib) + 1;
+        const float am = 0.5f * q * fb * fb;
+        cell[ia] += d * a0;
+        if (ib == ia + 2) {
+            cell[ia + 1] += d * (1 - a0 - am);
+        } else {
+            const float a1 = q * (1.5f - fa);
+            cell[ia + 1] += d * (a1 - a0);
+            for (int32_t c = ia + 2; c <= ib - 2; ++c) cell[c] += d * q;
+            const float a2 = a1 + float(ib - ia - 3) * q;
+            cell[ib - 1] += d * (1 - a2 - am);
+        }
+        cell[ib] += d * am;
+    }
 }
 
 // The body of AccumulateEdge, inlined into the rasteriser's edge loop.
@@ -166,7 +236,6 @@ void WriteCoverage(CoverageAccumulator& acc, std::span<uint8_t> buffer) {
     const int32_t w = accumulator.width;
     const int32_t h = accumulator.height;
     if (bottom.y <= 0 || top.y >= float(h)) return;
-    accumulator.dirty = true;
 
     const float slope = (bottom.x - top.x) / (bottom.y - top.y);
     float x = top.x;
@@ -175,52 +244,78 @@ void WriteCoverage(CoverageAccumulator& acc, std::span<uint8_t> buffer) {
         x -= slope * yTop;
         yTop = 0;
     }
-    // Locals, so that the stores into the spans (int32) do not make the
-    // compiler reload the grid's own int32 fields after every row.
     const float width = float(w);
     const size_t stride = size_t(w) + 2;
-    float* const cells = accumulator.cells.data();
-    int32_t* const spanStarts = accumulator.spanStart.data();
-    int32_t* const spanEnds = accumulator.spanEnd.data();
+    const int32_t rowStart = int32_t(yTop);
     const int32_t rowEnd = CeilNonNegative(std::min(bottom.y, float(h)));
-    for (int32_t r = int32_t(yTop); r < rowEnd; ++r) {
-        const float dy = std::min(bottom.y, float(r + 1)) - std::max(yTop, float(r));
-        const float xNext = x + slope * dy;
-        const float d = dy * direction;
-        const float a = ClampColumn(std::min(x, xNext), width);
-        const float b = ClampColumn(std::max(x, xNext), width);
-        const int32_t ia = FloorNonNegative(a);
-        const int32_t ib = CeilNonNegative(b);
-        float* const cell = cells + size_t(r) * stride;
-        spanStarts[r] = std::min(spanStarts[r], ia);
-        spanEnds[r] = std::max(spanEnds[r], std::max(ib, ia + 1) + 1);
-        if (ib <= ia + 1) {
-            // The piece stays within one pixel column: split at its mean x.
-            const float m = (a + b) / 2 - float(ia);
-            cell[ia] += d - d * m;
-            cell[ia + 1] += d * m;
-        } else {
-            // Spread over several columns: a triangle in the first, equal
-            // slices in between, a triangle in the last.
-            const float q = 1.0f / (b - a);
-            const float fa = a - float(ia);
-            const float a0 = 0.5f * q * (1 - fa) * (1 - fa);
-            const float fb = b - float(ib) + 1;
-            const float am = 0.5f * q * fb * fb;
-            cell[ia] += d * a0;
-            if (ib == ia + 2) {
-                cell[ia + 1] += d * (1 - a0 - am);
-            } else {
-                const float a1 = q * (1.5f - fa);
-                cell[ia + 1] += d * (a1 - a0);
-                for (int32_t c = ia + 2; c <= ib - 2; ++c) cell[c] += d * q;
-                const float a2 = a1 + float(ib - ia - 3) * q;
-                cell[ib - 1] += d * (1 - a2 - am);
-            }
-            cell[ib] += d * am;
-        }
+    MarkTouched(accumulator, rowStart, rowEnd, top.x, bottom.x);
+    float* cell = accumulator.cells.data() + size_t(rowStart) * stride;
+
+    // A row's height of edge is min(bottom, r + 1) - max(top, r): the first
+    // row starts at the top, the last ends at the bottom, and every row in
+    // between is crossed whole, where that difference is exactly 1.
+    const float firstDy = std::min(bottom.y, float(rowStart + 1)) - yTop;
+    float xNext = x + slope * firstDy;
+    DepositPiece(cell, x, xNext, firstDy * direction, width);
+    x = xNext;
+    for (int32_t r = rowStart + 1; r < rowEnd - 1; ++r) {
+        cell += stride;
+        xNext = x + slope;
+        DepositPiece(cell, x, xNext, direction, width);
         x = xNext;
     }
+    if (rowEnd - 1 > rowStart) {
+        cell += stride;
+        const float lastDy = std::min(bottom.y, float(rowEnd)) - float(rowEnd - 1);
+        xNext = x + slope * lastDy;
+        DepositPiece(cell, x, xNext, lastDy * direction, width);
+    }
+}
+
+// Quadratic weights (1 - t)^2, 2t(1 - t) and t^2 of each inner step of a
+// curve, worked out once per glyph with the operations FlattenContour uses.
+struct CurveWeights {
+    float outer[kMaxCurveSteps];
+    float middle[kMaxCurveSteps];
+    float inner[kMaxCurveSteps];
+};
+
+void MakeCurveWeights(int steps, CurveWeights& weights) {
+    for (int j = 1; j < steps; ++j) {
+        const float t = float(j) / float(steps);
+        const float u = 1 - t;
+        weights.outer[j] = u * u;
+        weights.middle[j] = 2 * t * u;
+        weights.inner[j] = t * t;
+    }
+}
+
+// FlattenContour and the placement in pixels in one pass; the same
+// operations in the same order, so the same points. Returns the count.
+size_t PlaceContour(const Contour& contour, int steps, const CurveWeights& weights, const Component& component,
+                    float scale, float originX, float originY, Polygon& out) {
+    const size_t count = contour.points.size();
+    size_t curves = 0;
+    for (const OutlinePoint& p : contour.points) curves += p.curveToNext ? 1 : 0;
+    const size_t needed = count + curves * size_t(std::max(steps - 1, 0));
+    if (out.size() < needed) out.resize(needed);
+    PolygonPoint* o = out.data();
+    const float dx = component.dx;
+    const float dy = component.dy;
+    auto place = [&](float x, float y) {
+        *o++ = {(x + dx) * scale + originX, originY - (y + dy) * scale};
+    };
+    for (size_t k = 0; k < count; ++k) {
+        const OutlinePoint& p = contour.points[k];
+        place(p.x, p.y);
+        if (!p.curveToNext || steps <= 1) continue;
+        const OutlinePoint& q = contour.points[k + 1 == count ? 0 : k + 1];
+        for (int j = 1; j < steps; ++j) {
+            place(weights.outer[j] * p.x + weights.middle[j] * p.controlX + weights.inner[j] * q.x,
+                  weights.outer[j] * p.y + weights.middle[j] * p.controlY + weights.inner[j] * q.y);
+        }
+    }
+    return needed;
 }
 
 }  // namespace
@@ -232,22 +327,16 @@ int CurveSteps(const DecodedGlyph& glyph, float scale) {
 }
 
 void CoverageAccumulator::Reset(int32_t w, int32_t h) {
-    const size_t rows = size_t(std::max(h, 0));
-    const bool sameGrid = w == width && h == height && spanStart.size() == rows;
-    // An output leaves the grid zeroed; then there is nothing to do.
-    if (sameGrid && !dirty) return;
-    if (sameGrid) {
-        for (size_t r = 0; r < rows; ++r) {
-            if (spanStart[r] < spanEnd[r]) std::fill(Row(int32_t(r)) + spanStart[r], Row(int32_t(r)) + spanEnd[r], 0.0f);
-        }
-    } else {
-        width = w;
-        height = h;
-        cells.assign(rows * size_t(std::max(w + 2, 0)), 0.0f);
+    const size_t size = size_t(std::max(h, 0)) * size_t(std::max(w + 2, 0));
+    if (w == width && h == height && cells.size() == size) {
+        // An output leaves the grid zeroed; deposits since are in the box.
+        ClearTouched(*this);
+        return;
     }
-    spanStart.assign(rows, w + 2);
-    spanEnd.assign(rows, 0);
-    dirty = false;
+    width = w;
+    height = h;
+    cells.assign(size, 0.0f);
+    ForgetTouched(*this);
 }
 
 void AccumulateEdge(CoverageAccumulator& accumulator, PolygonPoint p0, PolygonPoint p1) {
@@ -267,20 +356,25 @@ void RasteriseOutline(IntellifontEngine& engine, const CharOutline& outline, flo
         const DecodedGlyph* glyph = DecodeGlyph(engine, component.id);
         if (!glyph) continue;
         const int steps = CurveSteps(*glyph, scale);
+        CurveWeights weights;
+        MakeCurveWeights(steps, weights);
         for (const Contour& contour : glyph->contours) {
             if (contour.points.size() < 2) continue;
-            FlattenContour(contour, steps, polygon);
-            for (PolygonPoint& p : polygon) {
-                p = {(p.x + component.dx) * scale + originX, originY - (p.y + component.dy) * scale};
-            }
+            const size_t n = PlaceContour(contour, steps, weights, component, scale, originX, originY, polygon);
+            const PolygonPoint* p = polygon.data();
             // Outer contours and holes must run in opposite directions,
-            // whichever way the typeface draws them.
+            // whichever way the typeface draws them. A contour drawn the
+            // wrong way round is walked backwards: the same edges in the
+            // order a reversed polygon gives them.
             const bool outer = contour.nesting % 2 == 0;
             const bool counterClockwise = contour.area > 0;
-            if (outer != counterClockwise) std::reverse(polygon.begin(), polygon.end());
-            const size_t last = polygon.size() - 1;
-            for (size_t k = 0; k < last; ++k) DepositEdge(accumulator, polygon[k], polygon[k + 1]);
-            DepositEdge(accumulator, polygon[last], polygon[0]);
+            if (outer != counterClockwise) {
+                for (size_t k = n - 1; k > 0; --k) DepositEdge(accumulator, p[k], p[k - 1]);
+                DepositEdge(accumulator, p[0], p[n - 1]);
+            } else {
+                for (size_t k = 0; k + 1 < n; ++k) DepositEdge(accumulator, p[k], p[k + 1]);
+                DepositEdge(accumulator, p[n - 1], p[0]);
+            }
         }
     }
     WriteCoverage(accumulator, buffer);
