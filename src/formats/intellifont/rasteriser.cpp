@@ -11,6 +11,14 @@
 
 #include "formats/intellifont/intellifont_engine.h"
 
+// Every float operation here must round to single precision, as SSE does,
+// or the bytes would differ between the 32-bit and the 64-bit plug-in (x87
+// keeps intermediates in extended precision). The i686 build passes -msse2
+// -mfpmath=sse.
+#if defined(__FLT_EVAL_METHOD__) && __FLT_EVAL_METHOD__ != 0
+#error "build with SSE arithmetic (-msse2 -mfpmath=sse): coverage must not depend on x87 extended precision"
+#endif
+
 namespace gw {
 
 namespace {
@@ -47,14 +55,16 @@ inline void SumRows(CoverageAccumulator& acc, std::span<uint8_t> buffer, int32_t
     for (int k = 0; k < n; ++k) {
         cells[k] = acc.Row(first + k);
         out[k] = buffer.data() + size_t(first + k) * w;
-        sums[k] = 0;
     }
+    // Local sums: stores through the byte pointers could alias sums[].
+    float s[n] = {};
     for (int32_t c = from; c < to; ++c) {
         for (int k = 0; k < n; ++k) {
-            sums[k] += cells[k][c];
-            out[k][c] = CoverageByte(sums[k]);
+            s[k] += cells[k][c];
+            out[k][c] = CoverageByte(s[k]);
         }
     }
+    for (int k = 0; k < n; ++k) sums[k] = s[k];
 }
 
 #if defined(__SSE2__)
@@ -137,6 +147,14 @@ void ClearTouched(CoverageAccumulator& acc) {
     ForgetTouched(acc);
 }
 
+// Widens [lo, hi) within [0, limit) to a length that is a multiple of 4, if
+// the range allows: right first, then left.
+inline void GrowToMultipleOf4(int32_t& lo, int32_t& hi, int32_t limit) {
+    const int32_t length = (hi - lo + 3) & ~3;
+    hi = std::min(limit, lo + length);
+    lo = std::max(0, hi - length);
+}
+
 // Integrates the rows into coverage bytes and leaves the accumulator zeroed
 // for the next glyph. Only the touched box is summed: above and below it
 // every sum is 0, left of it too, and right of it each row's sum stays at
@@ -147,12 +165,20 @@ void WriteCoverage(CoverageAccumulator& acc, std::span<uint8_t> buffer) {
     const int32_t w = acc.width;
     const int32_t h = acc.height;
     uint8_t* const bytes = buffer.data();
-    const int32_t top = std::min(acc.touchedTop, acc.touchedBottom);
-    const int32_t bottom = acc.touchedBottom;
-    const int32_t from = std::min(acc.touchedLeft, w);
-    const int32_t to = std::max(from, std::min(acc.touchedRight, w));
-    std::memset(bytes, 0, size_t(top) * size_t(w));
-    std::memset(bytes + size_t(bottom) * size_t(w), 0, size_t(h - bottom) * size_t(w));
+    int32_t top = std::min(acc.touchedTop, acc.touchedBottom);
+    int32_t bottom = acc.touchedBottom;
+    int32_t from = std::min(acc.touchedLeft, w);
+    int32_t to = std::max(from, std::min(acc.touchedRight, w));
+    // Outside the box every cell is zero, so the box may grow to whole
+    // groups of four rows and four columns where the grid allows; then the
+    // four-row loop does all the work and no scalar tail is left over.
+    if (top < bottom) {
+        GrowToMultipleOf4(top, bottom, h);
+        GrowToMultipleOf4(from, to, w);
+    }
+    // One zeroing of the whole cell is cheaper than a fill beside the box
+    // in every row; the box is then written over.
+    std::memset(bytes, 0, size_t(h) * size_t(w));
     for (int32_t first = top; first < bottom; first += kRowsAtOnce) {
         const int n = std::min<int32_t>(kRowsAtOnce, bottom - first);
         float sums[kRowsAtOnce] = {};
@@ -161,28 +187,28 @@ void WriteCoverage(CoverageAccumulator& acc, std::span<uint8_t> buffer) {
         } else {
             for (int k = 0; k < n; ++k) SumRows<1>(acc, buffer, first + k, from, to, sums + k);
         }
+        // Right of the box a row keeps its last sum: nothing for a closed
+        // outline, but a contour that leaves the cell can end a row inked.
         for (int k = 0; k < n; ++k) {
-            uint8_t* out = bytes + size_t(first + k) * size_t(w);
-            std::memset(out, 0, size_t(from));
-            std::memset(out + to, CoverageByte(sums[k]), size_t(w - to));
+            const uint8_t last = CoverageByte(sums[k]);
+            if (last != 0) std::memset(bytes + size_t(first + k) * size_t(w) + to, last, size_t(w - to));
         }
     }
     ClearTouched(acc);
 }
 
 // Widens the touched box by the rows [rowStart, rowEnd) and the cells an
-// edge between x0 and x1 can reach. The edge walk adds up x row by row, so
-// its x may stray a little past the ends; two cells of slack on each side
-// cover that wherever |x| x rows keeps the stray far below a pixel, and
-// anything larger (only absurd coordinates) takes whole rows.
-inline void MarkTouched(CoverageAccumulator& acc, int32_t rowStart, int32_t rowEnd, float x0, float x1) {
-    constexpr float kSmallReach = 1048576.0f;  // 2^20: stray under 1/8 pixel
+// edge between x = lo and x = hi can reach. The edge walk adds up x row by
+// row, so its x may stray a little past the ends; when `bounded` (a finite
+// slope and |x| x rows small enough to keep the stray under 1/8 pixel) two
+// cells of slack on each side cover that. Anything else (only absurd
+// coordinates) takes whole rows.
+inline void MarkTouched(CoverageAccumulator& acc, int32_t rowStart, int32_t rowEnd, float lo, float hi,
+                        bool bounded) {
     const int32_t w = acc.width;
-    const float lo = std::min(x0, x1);
-    const float hi = std::max(x0, x1);
     int32_t left = 0;
     int32_t right = w + 2;
-    if (std::max(std::fabs(lo), std::fabs(hi)) * float(acc.height + 1) < kSmallReach) {
+    if (bounded) {
         // Truncation lies within one of floor and ceil; the slack allows it.
         left = std::clamp(int32_t(lo) - 3, 0, w);
         right = std::clamp(int32_t(hi) + 4, 2, w + 2);
@@ -193,10 +219,13 @@ inline void MarkTouched(CoverageAccumulator& acc, int32_t rowStart, int32_t rowE
     acc.touchedRight = std::max(acc.touchedRight, right);
 }
 
-// One row's piece of an edge: x runs from x to xNext over dy of the row.
+// One row's piece of an edge: x runs from x to xNext over dy of the row, d
+// is dy signed by the edge's direction. Without `clamp` the caller has made
+// sure that x stays within 0..width, where the clamp changes nothing.
+template <bool clamp>
 [[gnu::always_inline]] inline void DepositPiece(float* cell, float x, float xNext, float d, float width) {
-    const float a = ClampColumn(std::min(x, xNext), width);
-    const float b = ClampColumn(std::max(x, xNext), width);
+    const float a = clamp ? ClampColumn(std::min(x, xNext), width) : std::min(x, xNext);
+    const float b = clamp ? ClampColumn(std::max(x, xNext), width) : std::max(x, xNext);
     const int32_t ia = FloorNonNegative(a);
     const int32_t ib = CeilNonNegative(b);
     if (ib <= ia + 1) {
@@ -226,8 +255,63 @@ inline void MarkTouched(CoverageAccumulator& acc, int32_t rowStart, int32_t rowE
     }
 }
 
+// Walks the rows [rowStart, rowEnd) of an edge from (x, yTop) down to
+// bottomY. A row's height of edge is min(bottom, r + 1) - max(top, r): the
+// first row starts at the top, the last ends at the bottom, and every row in
+// between is crossed whole, where that difference is exactly 1.
+template <bool clamp>
+[[gnu::always_inline]] inline void WalkEdge(float* cell, size_t stride, int32_t rowStart, int32_t rowEnd, float x,
+                                            float yTop, float bottomY, float slope, float direction, float width) {
+    const float firstDy = std::min(bottomY, float(rowStart + 1)) - yTop;
+    float xNext = x + slope * firstDy;
+    DepositPiece<clamp>(cell, x, xNext, firstDy * direction, width);
+    x = xNext;
+    for (int32_t r = rowStart + 1; r < rowEnd - 1; ++r) {
+        cell += stride;
+        xNext = x + slope;
+        DepositPiece<clamp>(cell, x, xNext, direction, width);
+        x = xNext;
+    }
+    if (rowEnd - 1 > rowStart) {
+        cell += stride;
+        const float lastDy = std::min(bottomY, float(rowEnd)) - float(rowEnd - 1);
+        xNext = x + slope * lastDy;
+        DepositPiece<clamp>(cell, x, xNext, lastDy * direction, width);
+    }
+}
+
+// A vertical edge: the same column and the same split in every row, so the
+// shares of a whole row are worked out once (the operations of DepositPiece
+// with x == xNext).
+[[gnu::always_inline]] inline void WalkVerticalEdge(float* cell, size_t stride, int32_t rowStart, int32_t rowEnd,
+                                                    float x, float yTop, float bottomY, float direction,
+                                                    float width) {
+    const float a = ClampColumn(x, width);
+    const int32_t ia = FloorNonNegative(a);
+    const float m = (a + a) / 2 - float(ia);
+    auto piece = [&](float d) {
+        cell[ia] += d - d * m;
+        cell[ia + 1] += d * m;
+    };
+    piece((std::min(bottomY, float(rowStart + 1)) - yTop) * direction);
+    const float whole0 = direction - direction * m;
+    const float whole1 = direction * m;
+    for (int32_t r = rowStart + 1; r < rowEnd - 1; ++r) {
+        cell += stride;
+        cell[ia] += whole0;
+        cell[ia + 1] += whole1;
+    }
+    if (rowEnd - 1 > rowStart) {
+        cell += stride;
+        piece((std::min(bottomY, float(rowEnd)) - float(rowEnd - 1)) * direction);
+    }
+}
+
 // The body of AccumulateEdge, inlined into the rasteriser's edge loop.
 [[gnu::always_inline]] inline void DepositEdge(CoverageAccumulator& accumulator, PolygonPoint p0, PolygonPoint p1) {
+    // 2^18: x adds up at most rows + 1 rounding errors of about 7 x 2^-24 x
+    // max |x| each, under 1/8 pixel in all when max |x| x (rows + 1) < 2^18.
+    constexpr float kSmallReach = 262144.0f;
     if (p0.y == p1.y) return;
     if (!std::isfinite(p0.x) || !std::isfinite(p0.y) || !std::isfinite(p1.x) || !std::isfinite(p1.y)) return;
     const float direction = p0.y < p1.y ? 1.0f : -1.0f;
@@ -248,27 +332,20 @@ inline void MarkTouched(CoverageAccumulator& acc, int32_t rowStart, int32_t rowE
     const size_t stride = size_t(w) + 2;
     const int32_t rowStart = int32_t(yTop);
     const int32_t rowEnd = CeilNonNegative(std::min(bottom.y, float(h)));
-    MarkTouched(accumulator, rowStart, rowEnd, top.x, bottom.x);
-    float* cell = accumulator.cells.data() + size_t(rowStart) * stride;
+    const float lo = std::min(top.x, bottom.x);
+    const float hi = std::max(top.x, bottom.x);
+    const bool bounded =
+        std::isfinite(slope) && std::max(std::fabs(lo), std::fabs(hi)) * float(h + 1) < kSmallReach;
+    MarkTouched(accumulator, rowStart, rowEnd, lo, hi, bounded);
+    float* const cell = accumulator.cells.data() + size_t(rowStart) * stride;
 
-    // A row's height of edge is min(bottom, r + 1) - max(top, r): the first
-    // row starts at the top, the last ends at the bottom, and every row in
-    // between is crossed whole, where that difference is exactly 1.
-    const float firstDy = std::min(bottom.y, float(rowStart + 1)) - yTop;
-    float xNext = x + slope * firstDy;
-    DepositPiece(cell, x, xNext, firstDy * direction, width);
-    x = xNext;
-    for (int32_t r = rowStart + 1; r < rowEnd - 1; ++r) {
-        cell += stride;
-        xNext = x + slope;
-        DepositPiece(cell, x, xNext, direction, width);
-        x = xNext;
-    }
-    if (rowEnd - 1 > rowStart) {
-        cell += stride;
-        const float lastDy = std::min(bottom.y, float(rowEnd)) - float(rowEnd - 1);
-        xNext = x + slope * lastDy;
-        DepositPiece(cell, x, xNext, lastDy * direction, width);
+    if (slope == 0) {
+        WalkVerticalEdge(cell, stride, rowStart, rowEnd, x, yTop, bottom.y, direction, width);
+    } else if (bounded && lo >= 1.0f && hi <= width - 1.0f) {
+        // x strays less than 1/8 pixel from lo..hi, so it stays in 0..width.
+        WalkEdge<false>(cell, stride, rowStart, rowEnd, x, yTop, bottom.y, slope, direction, width);
+    } else {
+        WalkEdge<true>(cell, stride, rowStart, rowEnd, x, yTop, bottom.y, slope, direction, width);
     }
 }
 
@@ -295,11 +372,11 @@ void MakeCurveWeights(int steps, CurveWeights& weights) {
 size_t PlaceContour(const Contour& contour, int steps, const CurveWeights& weights, const Component& component,
                     float scale, float originX, float originY, Polygon& out) {
     const size_t count = contour.points.size();
-    size_t curves = 0;
-    for (const OutlinePoint& p : contour.points) curves += p.curveToNext ? 1 : 0;
-    const size_t needed = count + curves * size_t(std::max(steps - 1, 0));
-    if (out.size() < needed) out.resize(needed);
-    PolygonPoint* o = out.data();
+    // Room for every segment being a curve, so no point needs a check.
+    const size_t room = count * size_t(std::max(steps, 1));
+    if (out.size() < room) out.resize(room);
+    PolygonPoint* const first = out.data();
+    PolygonPoint* o = first;
     const float dx = component.dx;
     const float dy = component.dy;
     auto place = [&](float x, float y) {
@@ -315,7 +392,7 @@ size_t PlaceContour(const Contour& contour, int steps, const CurveWeights& weigh
                   weights.outer[j] * p.y + weights.middle[j] * p.controlY + weights.inner[j] * q.y);
         }
     }
-    return needed;
+    return size_t(o - first);
 }
 
 }  // namespace
