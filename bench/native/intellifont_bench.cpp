@@ -173,12 +173,22 @@ bool Selected(const benchmark::State& state, const Job& job) {
     return state.range(0) == 0 || state.range(0) == job.pixelSize;
 }
 
-void BM_IntellifontRasteriseRepertoire(benchmark::State& state) {
+// The shared workload, or null after marking the benchmark skipped.
+Workload* WorkloadOrSkip(benchmark::State& state) {
     Workload& w = GetWorkload();
-    if (!w.ready) {
-        state.SkipWithError("DejaVuSans.ttf not found or not convertible");
-        return;
-    }
+    if (w.ready) return &w;
+    state.SkipWithError("DejaVuSans.ttf not found or not convertible");
+    return nullptr;
+}
+
+void CountGlyphs(benchmark::State& state, const Workload& w) {
+    CountGlyphs(state, w);
+}
+
+void BM_IntellifontRasteriseRepertoire(benchmark::State& state) {
+    Workload* workload = WorkloadOrSkip(state);
+    if (!workload) return;
+    Workload& w = *workload;
     std::vector<uint8_t> cell(w.maxCell);
     RasterWorkspace workspace;
     for (auto _ : state) {
@@ -189,17 +199,13 @@ void BM_IntellifontRasteriseRepertoire(benchmark::State& state) {
             benchmark::DoNotOptimize(cell.data());
         }
     }
-    const auto glyphs = std::count_if(w.jobs.begin(), w.jobs.end(), [&](const Job& j) { return Selected(state, j); });
-    state.counters["glyphs"] = double(glyphs);
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(glyphs));
+    CountGlyphs(state, w);
 }
 
 void BM_FreeTypeRenderRepertoire(benchmark::State& state) {
-    Workload& w = GetWorkload();
-    if (!w.ready) {
-        state.SkipWithError("DejaVuSans.ttf not found or not convertible");
-        return;
-    }
+    Workload* workload = WorkloadOrSkip(state);
+    if (!workload) return;
+    Workload& w = *workload;
     std::vector<uint8_t> cell(w.maxCell);
     for (auto _ : state) {
         for (Job& job : w.jobs) {
@@ -218,19 +224,15 @@ void BM_FreeTypeRenderRepertoire(benchmark::State& state) {
             benchmark::DoNotOptimize(cell.data());
         }
     }
-    const auto glyphs = std::count_if(w.jobs.begin(), w.jobs.end(), [&](const Job& j) { return Selected(state, j); });
-    state.counters["glyphs"] = double(glyphs);
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(glyphs));
+    CountGlyphs(state, w);
 }
 
 // FreeType from the outline in font units: scaled and placed for every glyph,
 // as the engine's rasteriser does.
 void BM_FreeTypeScaleAndRenderRepertoire(benchmark::State& state) {
-    Workload& w = GetWorkload();
-    if (!w.ready) {
-        state.SkipWithError("DejaVuSans.ttf not found or not convertible");
-        return;
-    }
+    Workload* workload = WorkloadOrSkip(state);
+    if (!workload) return;
+    Workload& w = *workload;
     std::vector<uint8_t> cell(w.maxCell);
     std::vector<FT_Vector> scratch(w.maxPoints);
     for (auto _ : state) {
@@ -264,17 +266,14 @@ void BM_FreeTypeScaleAndRenderRepertoire(benchmark::State& state) {
             benchmark::DoNotOptimize(cell.data());
         }
     }
-    const auto glyphs = std::count_if(w.jobs.begin(), w.jobs.end(), [&](const Job& j) { return Selected(state, j); });
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(glyphs));
+    CountGlyphs(state, w);
 }
 
 // The whole reading: directory, repertoire, decoding and five sizes.
 void BM_ReadIntellifontFile(benchmark::State& state) {
-    Workload& w = GetWorkload();
-    if (!w.ready) {
-        state.SkipWithError("DejaVuSans.ttf not found or not convertible");
-        return;
-    }
+    Workload* workload = WorkloadOrSkip(state);
+    if (!workload) return;
+    Workload& w = *workload;
     for (auto _ : state) {
         AmigaData data;
         std::vector<InfoRow> rows;
