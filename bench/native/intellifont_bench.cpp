@@ -181,6 +181,18 @@ Workload* WorkloadOrSkip(benchmark::State& state) {
     return nullptr;
 }
 
+// FreeType's grey rendering of an outline placed in pixels into the job's cell.
+void RenderGrey(Workload& w, const Job& job, FT_Outline& outline, std::vector<uint8_t>& cell) {
+    FT_Bitmap bitmap{};
+    bitmap.rows = unsigned(job.height);
+    bitmap.width = unsigned(job.width);
+    bitmap.pitch = job.width;
+    bitmap.buffer = cell.data();
+    bitmap.num_grays = 256;
+    bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
+    FT_Outline_Get_Bitmap(w.freetype.get(), &outline, &bitmap);
+}
+
 void CountGlyphs(benchmark::State& state, const Workload& w) {
     CountGlyphs(state, w);
 }
@@ -213,14 +225,7 @@ void BM_FreeTypeRenderRepertoire(benchmark::State& state) {
             // FreeType draws only the spans it covers: clear the cell first,
             // as the engine's rasteriser writes every byte of it.
             std::memset(cell.data(), 0, size_t(job.width) * size_t(job.height));
-            FT_Bitmap bitmap{};
-            bitmap.rows = unsigned(job.height);
-            bitmap.width = unsigned(job.width);
-            bitmap.pitch = job.width;
-            bitmap.buffer = cell.data();
-            bitmap.num_grays = 256;
-            bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
-            if (job.ftOutline.n_points > 0) FT_Outline_Get_Bitmap(w.freetype.get(), &job.ftOutline, &bitmap);
+            if (job.ftOutline.n_points > 0) RenderGrey(w, job, job.ftOutline, cell);
             benchmark::DoNotOptimize(cell.data());
         }
     }
@@ -255,14 +260,7 @@ void BM_FreeTypeScaleAndRenderRepertoire(benchmark::State& state) {
             FT_Outline_Transform(&outline, &matrix);
             FT_Outline_Translate(&outline, FT_Pos(std::lround(job.originX * 64)),
                                  FT_Pos(std::lround((job.height - job.originY) * 64)));
-            FT_Bitmap bitmap{};
-            bitmap.rows = unsigned(job.height);
-            bitmap.width = unsigned(job.width);
-            bitmap.pitch = job.width;
-            bitmap.buffer = cell.data();
-            bitmap.num_grays = 256;
-            bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
-            FT_Outline_Get_Bitmap(w.freetype.get(), &outline, &bitmap);
+            RenderGrey(w, job, outline, cell);
             benchmark::DoNotOptimize(cell.data());
         }
     }

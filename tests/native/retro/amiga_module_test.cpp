@@ -58,7 +58,8 @@ TEST(AmigaModule, SizeFileOpenedDirectly) {
     EXPECT_EQ(kAmigaFormat.cellHeight(doc, 0, 0), 3);
 }
 
-TEST(AmigaModule, ColourSizeFileRowsAndPixels) {
+// A one-line, two-plane colour font of 'A' and 'B'; glyph A has colours 1, 2, 3, 0.
+DiskFontSpec TwoPlaneColourSpec() {
     DiskFontSpec spec;
     spec.style = 0x40;
     spec.ySize = 1;
@@ -67,7 +68,12 @@ TEST(AmigaModule, ColourSizeFileRowsAndPixels) {
     spec.locations = {{0, 4}, {4, 4}, {0, 0}};
     spec.depth = 2;
     spec.planePick = 0x03;
-    spec.planes = {{0xAC, 0x00}, {0x65, 0x00}};  // glyph A: colours 1, 2, 3, 0
+    spec.planes = {{0xAC, 0x00}, {0x65, 0x00}};
+    return spec;
+}
+
+TEST(AmigaModule, ColourSizeFileRowsAndPixels) {
+    DiskFontSpec spec = TwoPlaneColourSpec();
     spec.palette = std::vector<uint16_t>{0x000, 0xF80, 0x0F0};
     RetroDocument doc = Load(spec.Build());
     EXPECT_EQ(Rows(doc).at(3), (std::pair<std::u16string, std::u16string>{u"Characters", u"65\u201366"}));
@@ -85,16 +91,8 @@ TEST(AmigaModule, ColourSizeFileRowsAndPixels) {
 }
 
 TEST(AmigaModule, GreyLevelsStayInRangeWhenOnOffBitsExceedTheDepth) {
-    DiskFontSpec spec;
-    spec.style = 0x40;
-    spec.ySize = 1;
-    spec.xSize = 4;
-    spec.modulo = 2;
-    spec.locations = {{0, 4}, {4, 4}, {0, 0}};
-    spec.depth = 2;
-    spec.planePick = 0x03;
+    DiskFontSpec spec = TwoPlaneColourSpec();
     spec.planeOnOff = 0x80;  // every pixel value gets bit 7: beyond 2^depth - 1
-    spec.planes = {{0xAC, 0x00}, {0x65, 0x00}};
     RetroDocument doc = Load(spec.Build());
     for (uint32_t c : Render(doc, 0, 0, false)) EXPECT_EQ(c, 0x000000u);
     for (uint32_t c : Render(doc, 0, 0, true)) EXPECT_EQ(c, 0xAAAAAAu);
