@@ -74,7 +74,11 @@ foreach(src ${GW_WIN_BENCH})
     get_filename_component(name ${src} NAME_WE)
     add_executable(bench_${name} ${src})
     target_link_libraries(bench_${name} PRIVATE glyphwick_win)
-    target_compile_definitions(bench_${name} PRIVATE GW_TEST_FONTS=L"Z:${CMAKE_SOURCE_DIR}/build/test-fonts")
+    target_compile_options(bench_${name} PRIVATE ${GW_WARNINGS})
+    # The load benchmark opens fonts through the built plug-in too.
+    add_dependencies(bench_${name} Glyphwick)
+    target_compile_definitions(bench_${name} PRIVATE GW_TEST_FONTS=L"Z:${CMAKE_SOURCE_DIR}/build/test-fonts"
+        GW_PLUGIN_NAME=L"Glyphwick${GW_PLUGIN_SUFFIX}")
 endforeach()
 
 # A stand-in plug-in for the host's own tests (tests/host/run-host-tests).

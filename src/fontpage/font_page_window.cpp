@@ -10,6 +10,7 @@
 #include "decode/sfnt_info.h"
 #include "fontpage/font_registration.h"
 #include "fontpage/gdi_holders.h"
+#include "fontpage/load_steps.h"
 #include "fontpage/page_input.h"
 #include "fontpage/page_renderer.h"
 #include "platform/platform.h"
@@ -53,6 +54,7 @@ void ReadAndRegister(FontPageState& s) {
     {
         FontBytes file;
         if (!ReadWholeFile(s.path, kFontPageReadLimit, file, s.message)) return;
+        MarkLoadStep(LoadStep::Read);
         s.fileSize = file.size();
         s.containerKind = DetectContainer(ByteSpan(file.data(), file.size()));
         if (s.containerKind == ContainerKind::FontResource) {
@@ -60,6 +62,7 @@ void ReadAndRegister(FontPageState& s) {
             s.resourceDescription = ReadResourceDescription(s.path);
         } else {
             if (!UnpackToSfnt(file, s.containerKind, sfntData, s.message)) return;
+            MarkLoadStep(LoadStep::Unpack);
             s.unpackedSize = sfntData.size();
             ByteSpan data(sfntData.data(), sfntData.size());
             ReadSfntInfo(data, s.sfnt, 0);
@@ -69,7 +72,9 @@ void ReadAndRegister(FontPageState& s) {
                 if (ReadSfntInfo(data, info, uint32_t(i))) s.sfntFaces.push_back(std::move(info));
             }
         }
+        MarkLoadStep(LoadStep::Metadata);
     }
+    MarkLoadStep(LoadStep::Read);  // the file's bytes are gone
     RegisterFont(s, sfntData);
 }
 
@@ -164,9 +169,12 @@ void RefreshMetrics(FontPageState& s) {
 }
 
 void LoadFont(FontPageState& s) {
+    BeginLoadSteps();
     RefreshMetrics(s);
+    MarkLoadStep(LoadStep::InterfaceFonts);
     try {
         ReadAndRegister(s);
+        MarkLoadStep(LoadStep::Unpack);  // the SFNT data is gone
     } catch (const std::bad_alloc&) {
         // The 32-bit host may not grant the memory a large font needs.
         if (s.message.empty()) s.message = u"File is too large or its size is unknown.";
@@ -177,6 +185,7 @@ void LoadFont(FontPageState& s) {
         s.message = u"No font faces found.";
     }
     UpdateLayout(s);
+    MarkLoadStep(LoadStep::Layout);
 }
 
 void DestroyFontPage(FontPageState& s) {

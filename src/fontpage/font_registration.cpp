@@ -5,6 +5,7 @@
 
 #include "common/text.h"
 #include "decode/sfnt_info.h"
+#include "fontpage/load_steps.h"
 #include "platform/win32/wide.h"
 
 namespace gw {
@@ -204,6 +205,7 @@ std::vector<FaceRecord> GroupFaces(const std::vector<EnumeratedFace>& entries, b
 
 void RegisterFont(FontPageState& state, const FontBytes& sfntData) {
     std::set<WideString> keysBefore = KeysOfAllFaces();
+    MarkLoadStep(LoadStep::Enumeration);
     if (state.containerKind == ContainerKind::FontResource) {
         if (!AddFontResourceExW(W(state.path), FR_PRIVATE, nullptr)) {
             state.message = u"Windows (GDI) cannot load this font file.";
@@ -222,7 +224,9 @@ void RegisterFont(FontPageState& state, const FontBytes& sfntData) {
             return;
         }
     }
+    MarkLoadStep(LoadStep::Registration);
     std::vector<EnumeratedFace> entries = CollectFaces(state, keysBefore, sfntData);
+    MarkLoadStep(LoadStep::Enumeration);
     if (entries.empty() && state.memFontHandle) {
         RemoveFontMemResourceEx(state.memFontHandle);
         state.memFontHandle = nullptr;
@@ -236,14 +240,17 @@ void RegisterFont(FontPageState& state, const FontBytes& sfntData) {
         if (!file.empty() && AddFontResourceExW(W(file), FR_PRIVATE, nullptr)) {
             state.fileFontRegistered = true;
             state.registeredPath = file;
+            MarkLoadStep(LoadStep::Registration);
             entries = CollectFaces(state, keysBefore, sfntData);
         }
+        MarkLoadStep(LoadStep::Enumeration);
     }
     if (entries.empty()) {
         state.message = u"The font loaded, but GDI does not list any face from it.";
         return;
     }
     state.faces = GroupFaces(entries, IsSfntSource(state));
+    MarkLoadStep(LoadStep::Grouping);
 }
 
 WideString ReadResourceDescription(const WideString& path) {

@@ -6,6 +6,7 @@
 #include "fontpage/char_map.h"
 #include "fontpage/gdi_holders.h"
 #include "fontpage/info_panel.h"
+#include "fontpage/load_steps.h"
 #include "fontpage/text_samples.h"
 #include "platform/win32/wide.h"
 
@@ -209,8 +210,10 @@ void SelectFace(FontPageState& s, int index) {
             TestLatin(s, screen.get());
         }
     }
+    MarkLoadStep(LoadStep::CharacterList);
     BuildSamples(s);
     BuildInfoRows(s);
+    MarkLoadStep(LoadStep::SamplesAndRows);
 }
 
 }  // namespace gw

@@ -1,0 +1,355 @@
+// Timing harness (run under Wine, not a test): what opening a font costs in
+// the plug-in, against the bare GDI work that any program showing the font
+// must do. The bare work is: read the file, unpack it (WOFF2, with the same
+// library), register it with GDI, enumerate every face once and draw one line
+// of text in it; like the file manager, the process has paid GDI's one-time
+// font-list load before. The plug-in's side is ListLoadW and the first full
+// paint through the built DLL. The two alternate, so that noise on the
+// machine hits both alike. Then the plug-in's own load is taken apart step
+// by step (the same code, linked statically, with its step recorder on).
+#include <windows.h>
+
+#include <woff2/decode.h>
+#include <woff2/output.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "decode/woff2.h"
+#include "fontpage/font_page_window.h"
+#include "fontpage/load_steps.h"
+#include "platform/platform.h"
+
+namespace {
+
+using namespace gw;
+
+constexpr int kClientWidth = 1000;
+constexpr int kClientHeight = 700;
+
+double NowMs() {
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER c;
+    QueryPerformanceCounter(&c);
+    return double(c.QuadPart) * 1000.0 / double(frequency.QuadPart);
+}
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// How the bare program hands the file to GDI.
+enum class BareKind {
+    Sfnt,      // bytes to AddFontMemResourceEx
+    Woff2,     // unpacked with the woff2 library, then to AddFontMemResourceEx
+    FontFile,  // .FON by path to AddFontResourceExW, after reading it
+    ReadOnly,  // retro charsets: reading the file is all the bare work
+};
+
+struct BenchFile {
+    const char* label;
+    const wchar_t* path;  // below the fetched test fonts
+    BareKind kind;
+    const wchar_t* face;  // the face the bare program writes its line in
+    int runs;
+};
+
+// Atari and Amiga rows (BareKind::ReadOnly) go here when the retro viewer
+// opens them through ListLoadW.
+const BenchFile kFiles[] = {
+    {"Latin OTF", L"/fonts-cantarell/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf", BareKind::Sfnt,
+     L"Cantarell", 15},
+    {"CJK TTC", L"/fonts-noto-cjk/usr/share/fonts/opentype/noto/NotoSerifCJK-Regular.ttc", BareKind::Sfnt,
+     L"Noto Serif CJK JP", 7},
+    {"WOFF2", L"/fonts-roboto-fontface/usr/share/fonts-roboto-fontface/fonts/roboto/Roboto-Regular.woff2",
+     BareKind::Woff2, L"Roboto", 15},
+    {"FON", L"/fonts-wine/usr/share/wine/fonts/sserife.fon", BareKind::FontFile, L"MS Sans Serif", 15},
+};
+
+// The bare work's own steps.
+enum BareStep { kBareRead, kBareUnpack, kBareRegister, kBareEnumerate, kBareText, kBareSteps };
+const char* const kBareStepNames[kBareSteps] = {"read", "unpack", "register", "enumerate", "line of text"};
+using BareTimes = std::array<double, kBareSteps>;
+
+int CALLBACK CountEntry(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM count) {
+    ++*reinterpret_cast<int*>(count);
+    return 1;
+}
+
+int EnumerateAll() {
+    LOGFONTW lf{};
+    lf.lfCharSet = DEFAULT_CHARSET;
+    int count = 0;
+    HDC screen = GetDC(nullptr);
+    EnumFontFamiliesExW(screen, &lf, reinterpret_cast<FONTENUMPROCW>(CountEntry), reinterpret_cast<LPARAM>(&count), 0);
+    ReleaseDC(nullptr, screen);
+    return count;
+}
+
+// Reads a whole file the plain way: one buffer of the file's size, one read.
+bool ReadPlain(const std::wstring& path, std::vector<uint8_t>& out) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER size{};
+    GetFileSizeEx(file, &size);
+    out.resize(size_t(size.QuadPart));
+    DWORD got = 0;
+    bool ok = ReadFile(file, out.data(), DWORD(out.size()), &got, nullptr) && got == out.size();
+    CloseHandle(file);
+    return ok;
+}
+
+// WOFF2 to SFNT as the woff2 library's own woff2_decompress tool does it.
+bool UnpackLikeTheTool(const std::vector<uint8_t>& input, std::string& output) {
+    size_t size = std::min(woff2::ComputeWOFF2FinalSize(input.data(), input.size()), woff2::kDefaultMaxSize);
+    output.assign(size, 0);
+    woff2::WOFF2StringOut out(&output);
+    return woff2::ConvertWOFF2ToTTF(input.data(), input.size(), &out) && (output.resize(out.Size()), true);
+}
+
+bool BareWork(const BenchFile& f, const std::wstring& path, BareTimes& t) {
+    double start = NowMs();
+    std::vector<uint8_t> bytes;
+    if (!ReadPlain(path, bytes)) return false;
+    t[kBareRead] = NowMs() - start;
+    if (f.kind == BareKind::ReadOnly) return true;
+
+    start = NowMs();
+    std::string unpacked;
+    const void* sfnt = bytes.data();
+    size_t sfntSize = bytes.size();
+    if (f.kind == BareKind::Woff2) {
+        if (!UnpackLikeTheTool(bytes, unpacked)) return false;
+        sfnt = unpacked.data();
+        sfntSize = unpacked.size();
+    }
+    t[kBareUnpack] = NowMs() - start;
+
+    start = NowMs();
+    HANDLE memory = nullptr;
+    if (f.kind == BareKind::FontFile) {
+        if (!AddFontResourceExW(path.c_str(), FR_PRIVATE, nullptr)) return false;
+    } else {
+        DWORD count = 0;
+        memory = AddFontMemResourceEx(const_cast<void*>(sfnt), DWORD(sfntSize), nullptr, &count);
+        if (!memory) return false;
+    }
+    t[kBareRegister] = NowMs() - start;
+
+    start = NowMs();
+    EnumerateAll();
+    t[kBareEnumerate] = NowMs() - start;
+
+    start = NowMs();
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, kClientWidth, 100);
+    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+    HFONT font = CreateFontW(-40, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, f.face);
+    HGDIOBJ oldFont = SelectObject(dc, font);
+    const wchar_t line[] = L"The quick brown fox jumps over the lazy dog";
+    TextOutW(dc, 10, 10, line, int(std::size(line) - 1));
+    SelectObject(dc, oldFont);
+    DeleteObject(font);
+    SelectObject(dc, oldBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    t[kBareText] = NowMs() - start;
+
+    if (memory) RemoveFontMemResourceEx(memory);
+    if (f.kind == BareKind::FontFile) RemoveFontResourceExW(path.c_str(), FR_PRIVATE, nullptr);
+    return true;
+}
+
+// The first full paint, as the host's WM_PRINTCLIENT capture makes it.
+double FirstPaintMs(HWND window) {
+    RECT r{};
+    GetClientRect(window, &r);
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, r.right, r.bottom);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    double start = NowMs();
+    SendMessageW(window, WM_PRINTCLIENT, WPARAM(dc), PRF_CLIENT);
+    double ms = NowMs() - start;
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    return ms;
+}
+
+using ListLoadWFn = HWND(__stdcall*)(HWND, WCHAR*, int);
+using ListCloseWindowFn = void(__stdcall*)(HWND);
+
+struct Plugin {
+    ListLoadWFn load = nullptr;
+    ListCloseWindowFn close = nullptr;
+};
+
+bool PluginLoad(const Plugin& plugin, HWND host, const std::wstring& path, double& loadMs, double& paintMs) {
+    std::wstring name = path;
+    double start = NowMs();
+    HWND window = plugin.load(host, name.data(), 0);
+    loadMs = NowMs() - start;
+    if (!window) return false;
+    paintMs = FirstPaintMs(window);
+    plugin.close(window);
+    return true;
+}
+
+// The plug-in's load once more, through the statically linked window code,
+// with the step recorder on.
+bool RecordedLoad(HWND host, const std::wstring& path, LoadStepTimes& steps) {
+    steps = {};
+    RecordLoadSteps(&steps);
+    HWND window = CreateFontPageWindow(GetModuleHandleW(nullptr), host, WideString(path.begin(), path.end()), {});
+    RecordLoadSteps(nullptr);
+    FontPageState* s = window ? FontPageStateOf(window) : nullptr;
+    bool ok = s && s->message.empty();
+    if (window) DestroyWindow(window);
+    return ok;
+}
+
+// Our WOFF2 unpacking against the library tool's way, alternately.
+void CompareWoff2Unpacking(const BenchFile& f, const std::wstring& path) {
+    std::vector<uint8_t> input;
+    if (!ReadPlain(path, input)) return;
+    FontBytes bytes(input.begin(), input.end());
+    std::vector<double> ours, tool;
+    for (int i = 0; i < 41; ++i) {
+        double start = NowMs();
+        std::string unpacked;
+        UnpackLikeTheTool(input, unpacked);
+        tool.push_back(NowMs() - start);
+        start = NowMs();
+        FontBytes output;
+        WideString message;
+        UnpackWoff2(bytes, output, message);
+        ours.push_back(NowMs() - start);
+    }
+    double a = Median(ours), b = Median(tool);
+    std::printf("  %-11s unpacking: plug-in %.2f ms, woff2_decompress's way %.2f ms, ratio %.2f\n", f.label, a, b,
+                b > 0 ? a / b : 0.0);
+}
+
+LRESULT CALLBACK HostProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcW(h, m, w, l); }
+
+}  // namespace
+
+int main() {
+    const std::wstring fonts = GW_TEST_FONTS;
+    HMODULE dll = LoadLibraryW(GW_PLUGIN_NAME);
+    Plugin plugin;
+    if (dll) {
+        plugin.load = reinterpret_cast<ListLoadWFn>(GetProcAddress(dll, "ListLoadW"));
+        plugin.close = reinterpret_cast<ListCloseWindowFn>(GetProcAddress(dll, "ListCloseWindow"));
+    }
+    if (!plugin.load || !plugin.close) {
+        std::printf("load_bench: cannot load the plug-in %ls\n", GW_PLUGIN_NAME);
+        return 1;
+    }
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = HostProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"LoadBenchHost";
+    RegisterClassW(&wc);
+    RegisterFontPageClass(GetModuleHandleW(nullptr));
+    RECT frame{0, 0, kClientWidth, kClientHeight};
+    AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
+    HWND host = CreateWindowExW(0, L"LoadBenchHost", L"", WS_OVERLAPPEDWINDOW, 0, 0, frame.right - frame.left,
+                                frame.bottom - frame.top, nullptr, nullptr, wc.hInstance, nullptr);
+
+    EnumerateAll();  // GDI's one-time font-list load, which the file manager has long paid
+    std::printf("Opening a font: bare GDI work against ListLoadW + first paint (%d-bit, medians, ms)\n",
+                int(sizeof(void*) * 8));
+    std::printf("  %-11s %9s %9s %7s %9s %9s\n", "file", "bare", "ListLoadW", "ratio", "paint", "load+paint");
+    struct Result {
+        BareTimes bare{};
+        LoadStepTimes steps{};
+        double load = 0;
+        bool ok = false;
+    };
+    std::vector<Result> results;
+    for (const BenchFile& f : kFiles) {
+        const std::wstring path = fonts + f.path;
+        Result result;
+        std::vector<double> bare, load, paint;
+        std::vector<BareTimes> bareSteps;
+        BareTimes t{};
+        double l = 0, p = 0;
+        // One unmeasured round of each warms the file cache.
+        bool ok = BareWork(f, path, t) && PluginLoad(plugin, host, path, l, p);
+        for (int i = 0; ok && i < f.runs; ++i) {
+            t = {};
+            ok = BareWork(f, path, t) && PluginLoad(plugin, host, path, l, p);
+            double sum = 0;
+            for (double step : t) sum += step;
+            bare.push_back(sum);
+            bareSteps.push_back(t);
+            load.push_back(l);
+            paint.push_back(p);
+        }
+        if (!ok) {
+            std::printf("  %-11s could not be opened\n", f.label);
+            results.push_back(result);
+            continue;
+        }
+        for (int s = 0; s < kBareSteps; ++s) {
+            std::vector<double> v;
+            for (const auto& b : bareSteps) v.push_back(b[size_t(s)]);
+            result.bare[size_t(s)] = Median(v);
+        }
+        result.load = Median(load);
+        double b = Median(bare);
+        std::printf("  %-11s %9.2f %9.2f %6.2fx %9.2f %9.2f\n", f.label, b, result.load, result.load / b,
+                    Median(paint), Median(load) + Median(paint));
+        std::vector<LoadStepTimes> recorded;
+        for (int i = 0; i < f.runs; ++i) {
+            LoadStepTimes steps;
+            if (RecordedLoad(host, path, steps)) recorded.push_back(steps);
+        }
+        for (size_t s = 0; s < size_t(LoadStep::Count); ++s) {
+            std::vector<double> v;
+            for (const auto& r : recorded) v.push_back(r[s]);
+            result.steps[s] = Median(v);
+        }
+        result.ok = true;
+        results.push_back(result);
+    }
+
+    std::printf("\nSteps (medians, ms): the bare work's, then the plug-in's own load\n");
+    for (size_t i = 0; i < results.size(); ++i) {
+        const Result& r = results[i];
+        if (!r.ok) continue;
+        std::printf("  %s\n    bare:   ", kFiles[i].label);
+        for (int s = 0; s < kBareSteps; ++s) std::printf(" %s %.2f%s", kBareStepNames[s], r.bare[size_t(s)],
+                                                         s + 1 < kBareSteps ? "," : "\n");
+        double sum = 0;
+        for (size_t s = 0; s < size_t(LoadStep::Count); ++s) {
+            std::printf("    plug-in %-20s %8.2f\n", kLoadStepNames[s], r.steps[s]);
+            sum += r.steps[s];
+        }
+        std::printf("    plug-in %-20s %8.2f  (ListLoadW %.2f: the rest is window creation and the redirect pass)\n",
+                    "sum of steps", sum, r.load);
+    }
+
+    std::printf("\nWOFF2 unpacking (medians of 41)\n");
+    for (const BenchFile& f : kFiles)
+        if (f.kind == BareKind::Woff2) CompareWoff2Unpacking(f, fonts + f.path);
+
+    DestroyWindow(host);
+    FreeLibrary(dll);
+    return 0;
+}

@@ -1,0 +1,83 @@
+#!/usr/bin/env python3
+"""Pictures and copy text of the load benchmark's fonts, to show that a change
+to the loading code leaves every page exactly as it was.
+
+    bench/win/page_snapshots.py save DIR [ARCH]      writes the pages into DIR
+    bench/win/page_snapshots.py compare DIR [ARCH]   compares the pages with DIR
+
+Each font is opened in the host once, and several views are taken: the top of
+the page, one page further down, the end of the page, and for a collection the
+next face; the information rows are copied as text too. The comparison decodes
+the PNG files and compares their pixels. Exit code 1 on any difference.
+"""
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "host"))
+import hostlib  # noqa: E402
+
+FONTS = hostlib.os.path.join(hostlib.BUILD, "test-fonts")
+# The files of bench/win/load_bench.cpp.
+PAGES = [
+    ("latin-otf", "fonts-cantarell/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf"),
+    ("cjk-collection", "fonts-noto-cjk/usr/share/fonts/opentype/noto/NotoSerifCJK-Regular.ttc"),
+    ("woff2", "fonts-roboto-fontface/usr/share/fonts-roboto-fontface/fonts/roboto/Roboto-Regular.woff2"),
+    ("multi-size-fon", "fonts-wine/usr/share/wine/fonts/sserife.fon"),
+]
+VIEWS = [("top", None), ("page-down", "PageDown"), ("end", "End"), ("next-face", "Home,Right")]
+
+
+def take(arch, name, relative, folder):
+    """Writes the views of one font into folder; returns the host's text output."""
+    args = ["Z:" + os.path.join(FONTS, relative), "--size", "1000x700"]
+    for view, keys in VIEWS:
+        if keys:
+            args += ["--keys", keys]
+        args += ["--png", "Z:" + os.path.join(folder, "%s-%s.png" % (name, view))]
+    args += ["--keys", "Ctrl+C", "--clipboard-text"]
+    rc, lines = hostlib.run_host(arch, args)
+    if rc != 0:
+        raise SystemExit("host failed on %s (%d): %s" % (relative, rc, lines))
+    # The PNG facts name the folder, which differs between the two sets.
+    return "\n".join(l for l in lines if not l.startswith("png ")) + "\n"
+
+
+def main():
+    if len(sys.argv) not in (3, 4) or sys.argv[1] not in ("save", "compare"):
+        sys.stderr.write(__doc__)
+        return 2
+    mode, reference = sys.argv[1], os.path.abspath(sys.argv[2])
+    arch = sys.argv[3] if len(sys.argv) == 4 else "win64"
+    reason = hostlib.arch_unavailable(arch)
+    if reason:
+        print("page_snapshots: skipped, %s" % reason)
+        return 0
+    folder = reference if mode == "save" else reference + ".now"
+    os.makedirs(folder, exist_ok=True)
+    different = 0
+    for name, relative in PAGES:
+        text = take(arch, name, relative, folder)
+        with open(os.path.join(folder, name + ".txt"), "w") as f:
+            f.write(text)
+        if mode == "save":
+            continue
+        with open(os.path.join(reference, name + ".txt")) as f:
+            if f.read() != text:
+                print("%s: host output (information rows) differs" % name)
+                different += 1
+        for view, _ in VIEWS:
+            png = "%s-%s.png" % (name, view)
+            a = hostlib.read_png(os.path.join(reference, png))
+            b = hostlib.read_png(os.path.join(folder, png))
+            if (a.width, a.height, a.channels) != (b.width, b.height, b.channels) or a.rows != b.rows:
+                print("%s: pixels differ" % png)
+                different += 1
+    if mode == "save":
+        print("page_snapshots: %d fonts saved in %s" % (len(PAGES), folder))
+        return 0
+    print("page_snapshots: %s" % ("%d differences" % different if different else "every page identical"))
+    return 1 if different else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,42 @@
+// Where the time of opening a font page goes, step by step, for the load
+// benchmark. Nothing is measured unless a recorder is installed; the plug-in
+// never installs one, so a mark costs one test of a null pointer.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <iterator>
+
+namespace gw {
+
+enum class LoadStep {
+    InterfaceFonts,  // DPI and the three interface fonts
+    Read,            // reading the file (and releasing its bytes)
+    Unpack,          // WOFF/WOFF2 to SFNT (and releasing the SFNT data)
+    Metadata,        // SFNT tables of every face, or the FNT resources and GDI's description
+    Registration,    // AddFontMemResourceEx / AddFontResourceExW, and the file fallback
+    Enumeration,     // the faces of the system before and after registration
+    Grouping,        // enumeration entries into faces
+    CharacterList,   // Unicode ranges of the first face and the Latin test
+    SamplesAndRows,  // text samples and information rows
+    Layout,          // the measuring pass of the page
+    Count
+};
+
+inline constexpr const char* kLoadStepNames[] = {
+    "interface fonts", "read", "unpack", "metadata", "registration", "enumeration",
+    "face grouping", "character list", "samples, info rows", "layout",
+};
+static_assert(std::size(kLoadStepNames) == std::size_t(LoadStep::Count));
+
+// Milliseconds spent in each step.
+using LoadStepTimes = std::array<double, std::size_t(LoadStep::Count)>;
+
+// Installs (or, with null, removes) the times that the following loads add to.
+void RecordLoadSteps(LoadStepTimes* times);
+// Starts the clock of a load.
+void BeginLoadSteps();
+// Adds the time since the previous mark (or the beginning) to `finished`.
+void MarkLoadStep(LoadStep finished);
+
+}  // namespace gw
