@@ -211,10 +211,12 @@ bool PluginLoad(const Plugin& plugin, HWND host, const std::wstring& path, doubl
 
 // The plug-in's load once more, through the statically linked window code,
 // with the step recorder on.
-bool RecordedLoad(HWND host, const std::wstring& path, LoadStepTimes& steps) {
+bool RecordedLoad(HWND host, const std::wstring& path, LoadStepTimes& steps, double& windowMs) {
     steps = {};
     RecordLoadSteps(&steps);
+    double start = NowMs();
     HWND window = CreateFontPageWindow(GetModuleHandleW(nullptr), host, WideString(path.begin(), path.end()), {});
+    windowMs = NowMs() - start;
     RecordLoadSteps(nullptr);
     FontPageState* s = window ? FontPageStateOf(window) : nullptr;
     bool ok = s && s->message.empty();
@@ -245,6 +247,20 @@ void CompareWoff2Unpacking(const BenchFile& f, const std::wstring& path) {
 }
 
 LRESULT CALLBACK HostProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcW(h, m, w, l); }
+
+// What a child window of the font page's styles costs on its own: part of
+// every ListLoadW, and no part of the bare work.
+double EmptyChildWindowMs(HWND host) {
+    std::vector<double> t;
+    for (int i = 0; i < 21; ++i) {
+        double start = NowMs();
+        HWND child = CreateWindowExW(0, L"LoadBenchHost", L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_VSCROLL, 0,
+                                     0, kClientWidth, kClientHeight, host, nullptr, GetModuleHandleW(nullptr), nullptr);
+        t.push_back(NowMs() - start);
+        DestroyWindow(child);
+    }
+    return Median(t);
+}
 
 }  // namespace
 
@@ -279,6 +295,8 @@ int main() {
         BareTimes bare{};
         LoadStepTimes steps{};
         double load = 0;
+        double window = 0;
+        double aroundCreate = 0;
         bool ok = false;
     };
     std::vector<Result> results;
@@ -289,17 +307,27 @@ int main() {
         std::vector<BareTimes> bareSteps;
         BareTimes t{};
         double l = 0, p = 0;
-        // One unmeasured round of each warms the file cache.
-        bool ok = BareWork(f, path, t) && PluginLoad(plugin, host, path, l, p);
+        std::vector<LoadStepTimes> recorded;
+        std::vector<double> window, aroundCreate;
+        // One unmeasured round of each warms the file cache. Then the bare
+        // work, the load through the DLL and the recorded load take turns.
+        LoadStepTimes steps{};
+        double w = 0;
+        bool ok = BareWork(f, path, t) && PluginLoad(plugin, host, path, l, p) && RecordedLoad(host, path, steps, w);
         for (int i = 0; ok && i < f.runs; ++i) {
             t = {};
-            ok = BareWork(f, path, t) && PluginLoad(plugin, host, path, l, p);
+            ok = BareWork(f, path, t) && PluginLoad(plugin, host, path, l, p) && RecordedLoad(host, path, steps, w);
             double sum = 0;
             for (double step : t) sum += step;
             bare.push_back(sum);
             bareSteps.push_back(t);
             load.push_back(l);
             paint.push_back(p);
+            recorded.push_back(steps);
+            window.push_back(w);
+            double inCreate = 0;
+            for (double step : steps) inCreate += step;
+            aroundCreate.push_back(w - inCreate);
         }
         if (!ok) {
             std::printf("  %-11s could not be opened\n", f.label);
@@ -312,14 +340,11 @@ int main() {
             result.bare[size_t(s)] = Median(v);
         }
         result.load = Median(load);
+        result.window = Median(window);
+        result.aroundCreate = Median(aroundCreate);
         double b = Median(bare);
         std::printf("  %-11s %9.2f %9.2f %6.2fx %9.2f %9.2f\n", f.label, b, result.load, result.load / b,
                     Median(paint), Median(load) + Median(paint));
-        std::vector<LoadStepTimes> recorded;
-        for (int i = 0; i < f.runs; ++i) {
-            LoadStepTimes steps;
-            if (RecordedLoad(host, path, steps)) recorded.push_back(steps);
-        }
         for (size_t s = 0; s < size_t(LoadStep::Count); ++s) {
             std::vector<double> v;
             for (const auto& r : recorded) v.push_back(r[s]);
@@ -341,10 +366,13 @@ int main() {
             std::printf("    plug-in %-20s %8.2f\n", kLoadStepNames[s], r.steps[s]);
             sum += r.steps[s];
         }
-        std::printf("    plug-in %-20s %8.2f  (ListLoadW %.2f: the rest is window creation and the redirect pass)\n",
-                    "sum of steps", sum, r.load);
+        std::printf("    plug-in %-20s %8.2f\n", "sum of steps", sum);
+        std::printf("    plug-in %-20s %8.2f  (of which %.2f outside WM_CREATE: window creation, WM_SIZE)\n",
+                    "whole window", r.window, r.aroundCreate);
+        std::printf("    plug-in %-20s %8.2f  (ListLoadW, also in the table above)\n", "through the DLL", r.load);
     }
 
+    std::printf("\nAn empty child window of the page's styles: %.2f ms to create\n", EmptyChildWindowMs(host));
     std::printf("\nWOFF2 unpacking (medians of 41)\n");
     for (const BenchFile& f : kFiles)
         if (f.kind == BareKind::Woff2) CompareWoff2Unpacking(f, fonts + f.path);
