@@ -1,6 +1,7 @@
 #include "decode/container.h"
 
 #include <new>
+#include <utility>
 
 #include "decode/woff.h"
 #include "decode/woff2.h"
@@ -55,6 +56,12 @@ bool UnpackToSfnt(const FontBytes& input, ContainerKind kind, FontBytes& output,
             }
             return true;
     }
+}
+
+bool UnpackToSfnt(FontBytes&& input, ContainerKind kind, FontBytes& output, WideString& message) {
+    if (kind == ContainerKind::Woff || kind == ContainerKind::Woff2) return UnpackToSfnt(input, kind, output, message);
+    output = std::move(input);
+    return true;
 }
 
 std::optional<uint32_t> FaceDirectoryOffset(ByteSpan data, uint32_t faceIndex) {

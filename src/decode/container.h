@@ -29,6 +29,10 @@ ContainerKind DetectContainer(ByteSpan data);
 // Kind Woff and Woff2 are unpacked; every other kind is copied unchanged.
 // On failure `message` holds the unpacker's message.
 bool UnpackToSfnt(const FontBytes& input, ContainerKind kind, FontBytes& output, WideString& message);
+// The same for a caller that no longer needs the input: the bytes of every
+// kind but Woff and Woff2 become the output as they are, without a copy (a
+// large collection would otherwise be held, and copied, twice).
+bool UnpackToSfnt(FontBytes&& input, ContainerKind kind, FontBytes& output, WideString& message);
 
 // Offset of a face's table directory: 0 for face 0 of a single font, the
 // collection header's entry for a "ttcf" collection; nullopt when the face

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "common/text.h"
 
@@ -61,7 +62,7 @@ void ReadAndRegister(FontPageState& s) {
             ReadFontResources(ByteSpan(file.data(), file.size()), s.fon);
             s.resourceDescription = ReadResourceDescription(s.path);
         } else {
-            if (!UnpackToSfnt(file, s.containerKind, sfntData, s.message)) return;
+            if (!UnpackToSfnt(std::move(file), s.containerKind, sfntData, s.message)) return;
             MarkLoadStep(LoadStep::Unpack);
             s.unpackedSize = sfntData.size();
             ByteSpan data(sfntData.data(), sfntData.size());

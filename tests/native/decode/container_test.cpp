@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "decode/container.h"
 #include "decode/font_builders.h"
 
@@ -41,6 +43,26 @@ TEST(UnpackToSfnt, SfntAndFontResourceAreCopiedUnchanged) {
         EXPECT_EQ(out, font);
         EXPECT_TRUE(message.empty());
     }
+}
+
+TEST(UnpackToSfnt, ConsumedSfntAndFontResourceBytesAreHandedOverWithoutACopy) {
+    for (ContainerKind kind : {ContainerKind::Sfnt, ContainerKind::FontResource}) {
+        FontBytes font = test::BuildSfnt({{"maxp", test::MaxpTable(7)}});
+        const FontBytes expected = font;
+        const uint8_t* storage = font.data();
+        FontBytes out = {9, 9};
+        WideString message;
+        ASSERT_TRUE(UnpackToSfnt(std::move(font), kind, out, message));
+        EXPECT_EQ(out, expected);
+        EXPECT_EQ(out.data(), storage);
+        EXPECT_TRUE(message.empty());
+    }
+    // WOFF is still unpacked, not passed through.
+    FontBytes woff = test::BuildWoff({test::RawWoffTable("maxp", test::MaxpTable(3))});
+    FontBytes out;
+    WideString message;
+    ASSERT_TRUE(UnpackToSfnt(std::move(woff), ContainerKind::Woff, out, message));
+    EXPECT_EQ(out, test::BuildSfnt({{"maxp", test::MaxpTable(3)}}));
 }
 
 TEST(UnpackToSfnt, WoffAndWoff2GoToTheirUnpackers) {
