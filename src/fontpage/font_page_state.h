@@ -83,6 +83,7 @@ struct FontPageState {
     UINT dpi = 96;
     int32_t scrollPos = 0;
     int32_t pageHeight = 0;
+    int32_t layoutWidth = -1;  // client width pageHeight was measured for
     bool darkPalette = false;
 };
 

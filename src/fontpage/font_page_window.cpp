@@ -106,10 +106,7 @@ void OnPrintClient(FontPageState& s, HDC dc) {
 LRESULT HandleMessage(FontPageState& s, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
         case WM_CREATE: LoadFont(s); return 0;
-        case WM_SIZE:
-            UpdateLayout(s);
-            InvalidateRect(s.hwnd, nullptr, FALSE);
-            return 0;
+        case WM_SIZE: OnSize(s); return 0;
         case WM_PAINT: OnPaint(s); return 0;
         case WM_PRINTCLIENT: OnPrintClient(s, reinterpret_cast<HDC>(wParam)); return 0;
         case WM_DPICHANGED_AFTERPARENT:

@@ -17,16 +17,8 @@ int ClientHeight(HWND hwnd) {
 
 int MaxScroll(const FontPageState& s, int clientHeight) { return std::max(s.pageHeight - clientHeight, 0); }
 
-}  // namespace
-
-void UpdateLayout(FontPageState& s) {
-    RECT r{};
-    GetClientRect(s.hwnd, &r);
-    int clientHeight = r.bottom - r.top;
-    {
-        WindowDC dc(s.hwnd);
-        if (dc.get()) s.pageHeight = RenderPage(s, dc.get(), r.right - r.left, clientHeight, false);
-    }
+// Clamps the position to the page measured last and sets the scroll bar.
+void ApplyScrollRange(FontPageState& s, int clientHeight) {
     s.scrollPos = std::min(std::max(s.scrollPos, 0), MaxScroll(s, clientHeight));
     SCROLLINFO si{};
     si.cbSize = sizeof(si);
@@ -36,6 +28,37 @@ void UpdateLayout(FontPageState& s) {
     si.nPage = UINT(std::max(clientHeight, 0));
     si.nPos = s.scrollPos;
     SetScrollInfo(s.hwnd, SB_VERT, &si, TRUE);
+}
+
+}  // namespace
+
+void UpdateLayout(FontPageState& s) {
+    RECT r{};
+    GetClientRect(s.hwnd, &r);
+    {
+        WindowDC dc(s.hwnd);
+        if (dc.get()) {
+            s.pageHeight = RenderPage(s, dc.get(), r.right - r.left, r.bottom - r.top, false);
+            s.layoutWidth = r.right - r.left;
+        }
+    }
+    ApplyScrollRange(s, r.bottom - r.top);
+}
+
+void OnSize(FontPageState& s) {
+    RECT r{};
+    GetClientRect(s.hwnd, &r);
+    // The page's height follows from its content and the client width alone,
+    // and every change of content is measured at once. So a size that keeps
+    // the width (the WM_SIZE that CreateWindowExW sends right after WM_CREATE,
+    // a host changing only the height) needs no new measuring pass, which
+    // for a large font costs as much as the first paint.
+    if (r.right - r.left != s.layoutWidth) {
+        UpdateLayout(s);
+    } else {
+        ApplyScrollRange(s, r.bottom - r.top);
+    }
+    InvalidateRect(s.hwnd, nullptr, FALSE);
 }
 
 void ScrollTo(FontPageState& s, int target) {

@@ -6,6 +6,9 @@
 namespace gw {
 
 void UpdateLayout(FontPageState& state);
+// WM_SIZE: lays the page out again (measuring it only when the width changed)
+// and invalidates the window.
+void OnSize(FontPageState& state);
 void ScrollTo(FontPageState& state, int target);
 void StepFace(FontPageState& state, int delta);
 WideString BuildCopyText(const FontPageState& state);

@@ -1,6 +1,7 @@
 // The font page window, created through the same code the exports use.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "fontpage/font_page_window.h"
@@ -195,6 +196,55 @@ TEST(FontPageLayout, MeasuringAndPaintingGiveTheSameHeight) {
     DeleteObject(bitmap);
     DeleteDC(memory);
     ReleaseDC(nullptr, screen);
+}
+
+TEST(FontPageLayout, ResizingMeasuresThePageAgainOnlyWhenTheWidthChanges) {
+    FontPage page(TestFont(kDejaVu), 1000, 700);
+    FontPageState& s = page.state();
+    const int measured = s.pageHeight;
+    ASSERT_GT(measured, 1000);
+    RECT client{};
+    GetClientRect(page.hwnd(), &client);
+    const int width = client.right;
+    auto scrollInfo = [&] {
+        SCROLLINFO si{sizeof si, SIF_ALL};
+        GetScrollInfo(page.hwnd(), SB_VERT, &si);
+        return si;
+    };
+    // A stand-in height shows whether a measuring pass ran.
+    s.pageHeight = measured + 1000;
+    struct Case {
+        int windowWidth, windowHeight;
+        bool measures;
+    } cases[] = {
+        {0, 0, false},       // WM_SIZE with the size unchanged, as CreateWindowExW sends it after WM_CREATE
+        {1000, 300, false},  // lower: the position and the bar follow, the height stays
+        {600, 300, true},    // narrower: the page is measured for the new width
+        {600, 500, false},
+    };
+    for (const Case& c : cases) {
+        int before = s.pageHeight;
+        SendKey(page.hwnd(), VK_END);
+        int position = s.scrollPos;
+        if (c.windowWidth == 0)
+            SendMessageW(page.hwnd(), WM_SIZE, SIZE_RESTORED, 0);
+        else
+            SetWindowPos(page.hwnd(), nullptr, 0, 0, c.windowWidth, c.windowHeight, SWP_NOZORDER | SWP_NOMOVE);
+        GetClientRect(page.hwnd(), &client);
+        if (c.measures) {
+            HDC dc = GetDC(page.hwnd());
+            EXPECT_EQ(s.pageHeight, RenderPage(s, dc, client.right, client.bottom, false));
+            ReleaseDC(page.hwnd(), dc);
+            EXPECT_NE(client.right, width);
+        } else {
+            EXPECT_EQ(s.pageHeight, before);
+        }
+        SCROLLINFO si = scrollInfo();
+        EXPECT_EQ(si.nMax, s.pageHeight - 1);
+        EXPECT_EQ(int(si.nPage), client.bottom);
+        EXPECT_EQ(s.scrollPos, std::min(position, s.pageHeight - int(client.bottom)));
+        EXPECT_EQ(si.nPos, s.scrollPos);
+    }
 }
 
 TEST(FontPageLayout, ErrorPageHeightLeavesOutTheGapAboveTheFileName) {
