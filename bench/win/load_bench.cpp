@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "decode/woff2.h"
 #include "fontpage/font_page_window.h"
 #include "fontpage/load_steps.h"
@@ -25,26 +26,11 @@
 namespace {
 
 using namespace gw;
+using gwbench::Median;
+using gwbench::NowMs;
 
 constexpr int kClientWidth = 1000;
 constexpr int kClientHeight = 700;
-
-double NowMs() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER c;
-    QueryPerformanceCounter(&c);
-    return double(c.QuadPart) * 1000.0 / double(frequency.QuadPart);
-}
-
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // How the bare program hands the file to GDI.
 enum class BareKind {
@@ -230,23 +216,35 @@ void CompareWoff2Unpacking(const BenchFile& f, const std::wstring& path) {
     if (!ReadPlain(path, input)) return;
     FontBytes bytes(input.begin(), input.end());
     std::vector<double> ours, tool;
-    for (int i = 0; i < 41; ++i) {
+    auto timeTool = [&] {
         double start = NowMs();
         std::string unpacked;
         UnpackLikeTheTool(input, unpacked);
         tool.push_back(NowMs() - start);
-        start = NowMs();
+    };
+    auto timeOurs = [&] {
+        double start = NowMs();
         FontBytes output;
         WideString message;
         UnpackWoff2(bytes, output, message);
         ours.push_back(NowMs() - start);
+    };
+    // Turn about, so that neither always runs on the caches the other left.
+    for (int i = 0; i < 41; ++i) {
+        if (i % 2) {
+            timeTool();
+            timeOurs();
+        } else {
+            timeOurs();
+            timeTool();
+        }
     }
     double a = Median(ours), b = Median(tool);
-    std::printf("  %-11s unpacking: plug-in %.2f ms, woff2_decompress's way %.2f ms, ratio %.2f\n", f.label, a, b,
-                b > 0 ? a / b : 0.0);
+    double aMin = *std::min_element(ours.begin(), ours.end()), bMin = *std::min_element(tool.begin(), tool.end());
+    std::printf("  %-11s plug-in median %.2f ms (fastest %.2f), woff2_decompress's way median %.2f ms (fastest %.2f)\n"
+                "  %-11s ratio of medians %.2f, of the fastest runs %.2f\n",
+                f.label, a, aMin, b, bMin, "", b > 0 ? a / b : 0.0, bMin > 0 ? aMin / bMin : 0.0);
 }
-
-LRESULT CALLBACK HostProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcW(h, m, w, l); }
 
 // What a child window of the font page's styles costs on its own: part of
 // every ListLoadW, and no part of the bare work.
@@ -276,16 +274,9 @@ int main() {
         std::printf("load_bench: cannot load the plug-in %ls\n", GW_PLUGIN_NAME);
         return 1;
     }
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = HostProc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"LoadBenchHost";
-    RegisterClassW(&wc);
-    RegisterFontPageClass(GetModuleHandleW(nullptr));
     RECT frame{0, 0, kClientWidth, kClientHeight};
     AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
-    HWND host = CreateWindowExW(0, L"LoadBenchHost", L"", WS_OVERLAPPEDWINDOW, 0, 0, frame.right - frame.left,
-                                frame.bottom - frame.top, nullptr, nullptr, wc.hInstance, nullptr);
+    HWND host = gwbench::CreateBenchHost(L"LoadBenchHost", frame.right - frame.left, frame.bottom - frame.top);
 
     EnumerateAll();  // GDI's one-time font-list load, which the file manager has long paid
     std::printf("Opening a font: bare GDI work against ListLoadW + first paint (%d-bit, medians, ms)\n",
@@ -373,7 +364,7 @@ int main() {
     }
 
     std::printf("\nAn empty child window of the page's styles: %.2f ms to create\n", EmptyChildWindowMs(host));
-    std::printf("\nWOFF2 unpacking (medians of 41)\n");
+    std::printf("\nWOFF2 unpacking, 41 runs each\n");
     for (const BenchFile& f : kFiles)
         if (f.kind == BareKind::Woff2) CompareWoff2Unpacking(f, fonts + f.path);
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "fontpage/font_page_window.h"
 #include "fontpage/page_input.h"
 #include "fontpage/page_renderer.h"
@@ -17,27 +18,17 @@ namespace {
 
 using namespace gw;
 
-double NowMs() {
-    LARGE_INTEGER f, c;
-    QueryPerformanceFrequency(&f);
-    QueryPerformanceCounter(&c);
-    return double(c.QuadPart) * 1000.0 / double(f.QuadPart);
-}
-
 // Median of `runs` timings of `work`.
 template <typename F>
 double MedianMs(int runs, F work) {
     std::vector<double> t;
     for (int i = 0; i < runs; ++i) {
-        double start = NowMs();
+        double start = gwbench::NowMs();
         work();
-        t.push_back(NowMs() - start);
+        t.push_back(gwbench::NowMs() - start);
     }
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
+    return gwbench::Median(t);
 }
-
-LRESULT CALLBACK HostProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcW(h, m, w, l); }
 
 void Measure(HWND host, const std::wstring& path, const char* label) {
     HWND page = CreateFontPageWindow(GetModuleHandleW(nullptr), host, WideString(path.begin(), path.end()), {});
@@ -76,14 +67,7 @@ void Measure(HWND host, const std::wstring& path, const char* label) {
 
 int main(int argc, char** argv) {
     std::wstring fonts = std::wstring(GW_TEST_FONTS);
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = HostProc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"PaintBenchHost";
-    RegisterClassW(&wc);
-    RegisterFontPageClass(GetModuleHandleW(nullptr));
-    HWND host = CreateWindowExW(0, L"PaintBenchHost", L"", WS_OVERLAPPEDWINDOW, 0, 0, 1016, 739, nullptr, nullptr,
-                                wc.hInstance, nullptr);
+    HWND host = gwbench::CreateBenchHost(L"PaintBenchHost", 1016, 739);
     Measure(host, fonts + L"/fonts-dejavu-core/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "Latin");
     Measure(host, fonts + L"/fonts-noto-cjk/usr/share/fonts/opentype/noto/NotoSerifCJK-Regular.ttc", "CJK");
     DestroyWindow(host);
