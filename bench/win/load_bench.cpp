@@ -281,7 +281,8 @@ int main() {
     EnumerateAll();  // GDI's one-time font-list load, which the file manager has long paid
     std::printf("Opening a font: bare GDI work against ListLoadW + first paint (%d-bit, medians, ms)\n",
                 int(sizeof(void*) * 8));
-    std::printf("  %-11s %9s %9s %7s %9s %9s\n", "file", "bare", "ListLoadW", "ratio", "paint", "load+paint");
+    std::printf("  %-11s %9s %9s %7s %9s %9s   %s\n", "file", "bare", "ListLoadW", "ratio", "paint", "load+paint",
+                "fastest runs: bare, ListLoadW, ratio");
     struct Result {
         BareTimes bare{};
         LoadStepTimes steps{};
@@ -334,8 +335,10 @@ int main() {
         result.window = Median(window);
         result.aroundCreate = Median(aroundCreate);
         double b = Median(bare);
-        std::printf("  %-11s %9.2f %9.2f %6.2fx %9.2f %9.2f\n", f.label, b, result.load, result.load / b,
-                    Median(paint), Median(load) + Median(paint));
+        double bMin = *std::min_element(bare.begin(), bare.end());
+        double lMin = *std::min_element(load.begin(), load.end());
+        std::printf("  %-11s %9.2f %9.2f %6.2fx %9.2f %9.2f   %.2f, %.2f, %.2fx\n", f.label, b, result.load,
+                    result.load / b, Median(paint), Median(load) + Median(paint), bMin, lMin, lMin / bMin);
         for (size_t s = 0; s < size_t(LoadStep::Count); ++s) {
             std::vector<double> v;
             for (const auto& r : recorded) v.push_back(r[s]);
