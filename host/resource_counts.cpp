@@ -4,7 +4,9 @@
 #include <winternl.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace gw::host {
@@ -12,11 +14,16 @@ namespace {
 
 // Wine's GDI handle table: 65,536 entries of 24 bytes, the object type in the
 // byte at offset 14 (0 for a free entry). The PEB's GdiSharedHandleTable
-// field points to it.
+// field points to it; in a 32-bit process on 64-bit Windows (WoW64) only the
+// 64-bit PEB has it, reached through the 64-bit TEB that the 32-bit TEB's
+// WowTebOffset names.
 constexpr size_t kGdiTableEntries = 0x10000;
 constexpr size_t kGdiEntrySize = 24;
 constexpr size_t kGdiTypeOffset = 14;
 constexpr size_t kPebGdiTableOffset = sizeof(void*) == 8 ? 0xF8 : 0x94;
+constexpr size_t kPeb64GdiTableOffset = 0xF8;
+constexpr size_t kTeb32WowTebOffset = 0xFDC;
+constexpr size_t kTeb64PebOffset = 0x60;
 
 bool Readable(const void* address, size_t size) {
     MEMORY_BASIC_INFORMATION info{};
@@ -41,11 +48,57 @@ const char* ProcessEnvironmentBlock() {
     return reinterpret_cast<const char*>(info.PebBaseAddress);
 }
 
-unsigned long CountGdiTableEntries() {
+// The TEB from the thread's basic information (NtCurrentTeb reads the fs
+// segment through an intrinsic that GCC warns about).
+const char* ThreadEnvironmentBlock() {
+    struct ThreadBasicInformation {
+        LONG exitStatus;
+        PVOID tebBaseAddress;
+        CLIENT_ID clientId;
+        ULONG_PTR affinityMask;
+        LONG priority;
+        LONG basePriority;
+    };
+    using QueryThreadFn = LONG(WINAPI*)(HANDLE, ULONG, PVOID, ULONG, PULONG);
+    auto query = NtdllFunction<QueryThreadFn>("NtQueryInformationThread");
+    ThreadBasicInformation info{};
+    constexpr ULONG kThreadBasicInformation = 0;
+    if (!query || query(GetCurrentThread(), kThreadBasicInformation, &info, sizeof info, nullptr) != 0)
+        return nullptr;
+    return static_cast<const char*>(info.tebBaseAddress);
+}
+
+// A 64-bit pointer stored at ADDRESS, if readable and within our address space.
+const char* ReadPointer64(const char* address) {
+    if (!Readable(address, sizeof(UINT64))) return nullptr;
+    UINT64 value;
+    std::memcpy(&value, address, sizeof value);
+    if (value > UINTPTR_MAX) return nullptr;
+    return reinterpret_cast<const char*>(static_cast<uintptr_t>(value));
+}
+
+const char* GdiHandleTable() {
+    if (sizeof(void*) == 4) {
+        BOOL wow64 = FALSE;
+        if (IsWow64Process(GetCurrentProcess(), &wow64) && wow64) {
+            const char* teb = ThreadEnvironmentBlock();
+            if (!teb || !Readable(teb + kTeb32WowTebOffset, sizeof(LONG))) return nullptr;
+            LONG offset;
+            std::memcpy(&offset, teb + kTeb32WowTebOffset, sizeof offset);
+            if (offset == 0) return nullptr;
+            const char* peb64 = ReadPointer64(teb + offset + kTeb64PebOffset);
+            return peb64 ? ReadPointer64(peb64 + kPeb64GdiTableOffset) : nullptr;
+        }
+    }
     const char* peb = ProcessEnvironmentBlock();
     const char* table = nullptr;
-    if (!peb || !Readable(peb + kPebGdiTableOffset, sizeof table)) return 0;
-    table = *reinterpret_cast<const char* const*>(peb + kPebGdiTableOffset);
+    if (!peb || !Readable(peb + kPebGdiTableOffset, sizeof table)) return nullptr;
+    std::memcpy(&table, peb + kPebGdiTableOffset, sizeof table);
+    return table;
+}
+
+unsigned long CountGdiTableEntries() {
+    const char* table = GdiHandleTable();
     if (!table || !Readable(table, kGdiTableEntries * kGdiEntrySize)) return 0;
     unsigned long count = 0;
     for (size_t i = 0; i < kGdiTableEntries; ++i)

@@ -39,3 +39,19 @@ if [ -n "$todo" ]; then
     fi
     $SUDO apt-get install -y -qq --no-install-recommends $todo >/dev/null
 fi
+
+# 32-bit programs on kernels that cannot run them: qemu's user-mode emulator
+# from bookworm-backports (qemu 10 starts a 32-bit Wine process in about 2 s;
+# bookworm's own 7.2 takes about 50 s). Never qemu-user-binfmt, a machine-wide
+# registration: tools/i386-exec registers qemu only in a private namespace.
+qemu_version="$(dpkg-query -W -f='${Version}' qemu-user 2>/dev/null || true)"
+if ! /lib/ld-linux.so.2 --version >/dev/null 2>&1 &&
+   ! { [ -n "$qemu_version" ] && dpkg --compare-versions "$qemu_version" ge 1:10; }; then
+    BACKPORTS=/etc/apt/sources.list.d/glyphwick-backports.sources
+    if [ ! -f "$BACKPORTS" ]; then
+        awk 'BEGIN{RS="";ORS="\n\n"} /Types: deb\n/ && /bookworm bookworm-updates/' /etc/apt/sources.list.d/debian.sources \
+            | sed 's/^Suites: .*/Suites: bookworm-backports/' | $SUDO tee "$BACKPORTS" >/dev/null
+    fi
+    $SUDO apt-get update -qq
+    $SUDO apt-get install -y -qq -t bookworm-backports --no-install-recommends qemu-user >/dev/null
+fi

@@ -43,13 +43,14 @@ _arch_state = {}
 
 
 def arch_unavailable(arch):
-    """None when ARCH's programs can run here, else the reason why not."""
+    """None when ARCH's programs can run here (natively or through qemu), else
+    the reason why not."""
     if arch not in _arch_state:
-        runnable = subprocess.run(_wine_env_command(arch, "gw_arch_runnable"),
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
-        if not runnable:
-            _arch_state[arch] = ("this machine cannot run %s programs "
-                                 "(its kernel has no 32-bit execution support)" % arch)
+        check = subprocess.run(_wine_env_command(arch, "gw_arch_runnable"),
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        if check.returncode != 0:
+            _arch_state[arch] = ("this machine cannot run %s programs: %s"
+                                 % (arch, check.stderr.decode("utf-8", "replace").strip()))
         else:
             _arch_state[arch] = None
             _start_wineserver(arch)
@@ -63,7 +64,7 @@ def _start_wineserver(arch):
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600)
     subprocess.run(_wine_env_command(arch, '"$GW_WINESERVER" -p30'), stdin=subprocess.DEVNULL,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    subprocess.run(_wine_env_command(arch, '"$GW_WINE" wineboot'), stdin=subprocess.DEVNULL,
+    subprocess.run(_wine_env_command(arch, 'gw_wine wineboot'), stdin=subprocess.DEVNULL,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
 
 
@@ -198,7 +199,8 @@ def read_png(path):
 
 class ArchTestCase(unittest.TestCase):
     """A test class run once per architecture (see for_each_arch); self.arch
-    names it. Skipped, with the reason, where the architecture cannot run."""
+    names it. Fails, with the reason, where the architecture cannot run: a
+    width left untested must not pass."""
     arch = None
 
     def setUp(self):
@@ -206,7 +208,7 @@ class ArchTestCase(unittest.TestCase):
             self.skipTest("abstract: made per architecture by for_each_arch")
         reason = arch_unavailable(self.arch)
         if reason:
-            self.skipTest(reason)
+            self.fail(reason)
         if not os.path.exists(host_exe(self.arch)):
             self.fail("%s is not built (run ./glyphwick build)" % host_exe(self.arch))
 
