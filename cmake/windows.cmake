@@ -74,7 +74,8 @@ foreach(src ${GW_WIN_BENCH})
     get_filename_component(name ${src} NAME_WE)
     add_executable(bench_${name} ${src})
     target_link_libraries(bench_${name} PRIVATE glyphwick_win)
-    target_compile_definitions(bench_${name} PRIVATE GW_TEST_FONTS=L"Z:${CMAKE_SOURCE_DIR}/build/test-fonts")
+    target_compile_definitions(bench_${name} PRIVATE GW_TEST_FONTS=L"Z:${CMAKE_SOURCE_DIR}/build/test-fonts"
+        GW_CORPUS=L"Z:${CMAKE_SOURCE_DIR}/../shared/corpus" GW_FIXTURES=L"Z:${CMAKE_SOURCE_DIR}/tests/fixtures")
 endforeach()
 
 # A stand-in plug-in for the host's own tests (tests/host/run-host-tests).
