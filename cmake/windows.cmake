@@ -78,7 +78,8 @@ foreach(src ${GW_WIN_BENCH})
     # The load benchmark opens fonts through the built plug-in too.
     add_dependencies(bench_${name} Glyphwick)
     target_compile_definitions(bench_${name} PRIVATE GW_TEST_FONTS=L"Z:${CMAKE_SOURCE_DIR}/build/test-fonts"
-        GW_PLUGIN_NAME=L"Glyphwick${GW_PLUGIN_SUFFIX}")
+        GW_PLUGIN_NAME=L"Glyphwick${GW_PLUGIN_SUFFIX}"
+        GW_CORPUS=L"Z:${CMAKE_SOURCE_DIR}/../shared/corpus" GW_FIXTURES=L"Z:${CMAKE_SOURCE_DIR}/tests/fixtures")
 endforeach()
 
 # A stand-in plug-in for the host's own tests (tests/host/run-host-tests).

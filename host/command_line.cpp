@@ -104,6 +104,11 @@ void PrintUsage() {
         "  --detect              prints the detect string (--detect-size N: buffer size)\n"
         "  --timing              prints the time of ListLoadW and of the first paint\n"
         "  --repeat N            opens, paints and closes FILE N times; prints resource counts\n"
+        "  --repeat-mix N LIST   N rounds over the files of LIST (separated by |): each is opened,\n"
+        "                        reloaded with the next one, copied, painted and closed; prints counts\n"
+        "  --menu                prints the items of the window's context menu and closes it\n"
+        "  --menu-command ID     opens the context menu and chooses the item ID in it\n"
+        "  --header              prints the two header lines a retro window last painted\n"
         "  --interactive         shows the window and runs its message loop\n",
         stderr);
 }
@@ -219,6 +224,35 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::wstring>& arg
             if (!count) return bad(text);
             action.first = *count;
             options.actions.push_back(action);
+        } else if (name == "--repeat-mix") {
+            if (!value(text)) return std::nullopt;
+            Action action(ActionKind::RepeatMix);
+            std::optional<int> count = ParseInt(ToUtf8(text), 1, 100000);
+            if (!count) return bad(text);
+            action.first = *count;
+            if (!value(text)) return std::nullopt;
+            size_t start = 0;
+            while (start <= text.size()) {
+                size_t bar = text.find(L'|', start);
+                if (bar == std::wstring::npos) bar = text.size();
+                if (bar > start) action.paths.push_back(text.substr(start, bar - start));
+                start = bar + 1;
+            }
+            if (action.paths.empty()) return bad(text);
+            options.actions.push_back(action);
+        } else if (name == "--menu") {
+            Action action(ActionKind::Menu);
+            action.first = -1;
+            options.actions.push_back(action);
+        } else if (name == "--menu-command") {
+            if (!value(text)) return std::nullopt;
+            Action action(ActionKind::Menu);
+            std::optional<int> id = ParseInt(ToUtf8(text), 0, 65535);
+            if (!id) return bad(text);
+            action.first = *id;
+            options.actions.push_back(action);
+        } else if (name == "--header") {
+            options.actions.push_back(Action(ActionKind::Header));
         } else if (name.size() > 1 && name[0] == '-' && name[1] == '-') {
             Diagnostic("unknown option %s", name.c_str());
             return std::nullopt;

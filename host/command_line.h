@@ -22,15 +22,19 @@ enum class ActionKind {
     Thumbnail,      // --thumbnail WxH OUT
     Detect,         // --detect
     Repeat,         // --repeat N
+    RepeatMix,      // --repeat-mix N FILE|FILE...
+    Menu,           // --menu, --menu-command ID
+    Header,         // --header
 };
 
 struct Action {
     explicit Action(ActionKind k) : kind(k) {}
     ActionKind kind;
     std::vector<KeyChord> keys;  // Keys; Wheel uses keys[0] for its modifiers
-    int first = 0;               // wheel delta, mouse x, command, width, repeat count
+    int first = 0;               // wheel delta, mouse x, command, width, repeat count, menu item (-1 none)
     int second = 0;              // mouse y, command parameter, height
     std::wstring path;           // Next, Png, ClipboardPng, Thumbnail
+    std::vector<std::wstring> paths;  // RepeatMix
 };
 
 struct HostOptions {

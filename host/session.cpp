@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "clipboard.h"
+#include "context_menu.h"
 #include "facts.h"
 #include "input.h"
 #include "png_writer.h"
@@ -140,6 +141,9 @@ void HostSession::RunAction(const Action& action) {
         case ActionKind::Thumbnail: DoThumbnail(action); break;
         case ActionKind::Detect: DoDetect(); break;
         case ActionKind::Repeat: DoRepeat(action); break;
+        case ActionKind::RepeatMix: DoRepeatMix(action); break;
+        case ActionKind::Menu: DoMenu(action); break;
+        case ActionKind::Header: DoHeader(); break;
     }
     PumpMessages();
 }
@@ -285,6 +289,84 @@ void HostSession::DoRepeat(const Action& action) {
     Fact("resources counted-by " + FormatResourceSources(before));
     Fact("resources before " + FormatResources(before));
     Fact("resources after " + FormatResources(after));
+}
+
+bool HostSession::MixRound(const std::vector<std::wstring>& files) {
+    for (size_t i = 0; i < files.size(); ++i) {
+        HWND window = plugin_.LoadW(lister_, FullPath(files[i]), options_.showFlags);
+        if (!window) return false;
+        Pixels pixels;
+        CaptureClient(window, pixels);
+        // As the file manager does: try the next file in place, else reopen.
+        std::wstring next = FullPath(files[(i + 1) % files.size()]);
+        std::vector<WCHAR> name(next.begin(), next.end());
+        name.push_back(L'\0');
+        if (plugin_.listLoadNextW && plugin_.listLoadNextW(lister_, window, name.data(), options_.showFlags) != 0) {
+            plugin_.Close(window);
+            PumpMessages();
+            window = plugin_.LoadW(lister_, next, options_.showFlags);
+            if (!window) return false;
+        }
+        CaptureClient(window, pixels);
+        if (plugin_.listSendCommand) plugin_.listSendCommand(window, 1, 0);
+        PumpMessages();
+        plugin_.Close(window);
+        PumpMessages();
+    }
+    return true;
+}
+
+void HostSession::DoRepeatMix(const Action& action) {
+    // One uncounted round first, as for --repeat.
+    MixRound(action.paths);
+    EmptyClipboardFor(lister_);
+    ResourceCounts before = MeasureResources();
+    int done = 0;
+    while (done < action.first && MixRound(action.paths)) ++done;
+    // The clipboard owns the last copied bitmap; it is not the plug-in's.
+    EmptyClipboardFor(lister_);
+    ResourceCounts after = MeasureResources();
+    Fact("repeat %d", done);
+    if (done < action.first) {
+        Diagnostic("--repeat-mix: round %d of %d failed to open a file", done + 1, action.first);
+        actionFailed_ = true;
+    }
+    Fact("resources counted-by " + FormatResourceSources(before));
+    Fact("resources before " + FormatResources(before));
+    Fact("resources after " + FormatResources(after));
+}
+
+void HostSession::DoMenu(const Action& action) {
+    if (!NeedWindow(action.first < 0 ? "--menu" : "--menu-command")) return;
+    MenuRun run = DriveContextMenu(state_.pluginWindow, action.first);
+    if (!run.shown) {
+        Fact("menu none");
+        return;
+    }
+    for (const MenuItemFact& item : run.items) {
+        if (item.separator) Fact("menu-separator");
+        else Fact("menu-item %u %s %s", item.id, item.checked ? "checked" : "-", QuotedJson(item.text).c_str());
+    }
+    if (!run.drove) Fact("menu not-tracked");
+    else if (action.first < 0) Fact("menu closed");
+    else if (run.found) Fact("menu chose %d", action.first);
+    else Fact("menu no-item %d", action.first);
+}
+
+void HostSession::DoHeader() {
+    if (!NeedWindow("--header")) return;
+    // A paint first, so that the lines are those of the window as it is now.
+    Pixels pixels;
+    CaptureClient(state_.pluginWindow, pixels);
+    const UINT message = RegisterWindowMessageW(L"GlyphwickRetroHeaderText");
+    const char* names[] = {"header-status", "header-second"};
+    for (WORD line = 0; line < 2; ++line) {
+        std::vector<wchar_t> buffer(1024, L'\0');
+        LRESULT got = SendMessageW(state_.pluginWindow, message, MAKEWPARAM(line, buffer.size()),
+                                   reinterpret_cast<LPARAM>(buffer.data()));
+        if (got <= 0) Fact("%s none", names[line]);
+        else Fact(std::string(names[line]) + " " + QuotedJson(std::wstring(buffer.data())));
+    }
 }
 
 }  // namespace gw::host

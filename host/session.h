@@ -46,6 +46,10 @@ private:
     void DoThumbnail(const Action& action);
     void DoDetect();
     void DoRepeat(const Action& action);
+    void DoRepeatMix(const Action& action);
+    bool MixRound(const std::vector<std::wstring>& files);
+    void DoMenu(const Action& action);
+    void DoHeader();
     bool OpenPaintClose();
     void PrintTiming(double loadMs);
 

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "fontpage/font_page_window.h"
+#include "retro/win32/retro_window.h"
 #include "shell/module_state.h"
 
 namespace gw {
@@ -20,7 +21,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     } else if (reason == DLL_PROCESS_DETACH) {
         if (m.fontPageClassRegistered) UnregisterClassW(gw::kFontPageClass, m.instance);
         if (m.retroClassRegistered) {
-            UnregisterClassW(L"GlyphwickRetroWLX", m.instance);
+            UnregisterClassW(gw::kRetroClass, m.instance);
             m.retroClassRegistered = false;
         }
     }

@@ -10,14 +10,14 @@
 #include "common/text.h"
 #include "platform/win32/wide.h"
 #include "retro/document_loading.h"
+#include "retro/win32/retro_settings_store.h"
+#include "retro/win32/retro_window.h"
 #include "shell/detect_string.h"
 #include "shell/lister_api.h"
 #include "shell/module_state.h"
 
 namespace gw {
 namespace {
-
-constexpr wchar_t kRetroClass[] = L"GlyphwickRetroWLX";
 
 // ANSI file name to UTF-16; empty optional-like result on a null name or a
 // failed conversion.
@@ -37,10 +37,10 @@ bool EnsureFontPageClass() {
     return m.fontPageClassRegistered;
 }
 
-bool IsRetroWindow(HWND hwnd) {
-    wchar_t name[64] = {};
-    GetClassNameW(hwnd, name, 64);
-    return std::wcscmp(name, kRetroClass) == 0;
+bool EnsureRetroClass() {
+    ModuleState& m = Module();
+    if (!m.retroClassRegistered) m.retroClassRegistered = RegisterRetroClass(m.instance);
+    return m.retroClassRegistered;
 }
 
 // The font page for `shown`; `requested` names the host's file after a redirect.
@@ -51,13 +51,18 @@ HWND OpenFontPage(HWND parent, const WideString& shown, const WideString& reques
     return hwnd;
 }
 
-HWND LoadWide(HWND parent, const wchar_t* fileName) {
+HWND LoadWide(HWND parent, const wchar_t* fileName, int showFlags) {
     if (!fileName) return nullptr;
     WideString requested = FromW(fileName);
     // An Amiga outline font whose tag file names a TrueType file beside it
     // is shown as that TrueType font.
     WideString redirected;
     if (RunRedirectPass(requested, redirected)) return OpenFontPage(parent, redirected, requested);
+    // The load attempt: a file that a retro module loads opens in the
+    // charset window; everything else falls back to the font page.
+    if (EnsureRetroClass()) {
+        if (HWND retro = OpenRetroWindow(Module().instance, parent, requested, showFlags)) return retro;
+    }
     return OpenFontPage(parent, requested, {});
 }
 
@@ -70,7 +75,7 @@ extern "C" {
 
 HWND __stdcall ListLoadW(HWND parent, WCHAR* fileName, int showFlags) {
     try {
-        return LoadWide(parent, fileName);
+        return LoadWide(parent, fileName, showFlags);
     } catch (...) {
         return nullptr;
     }
@@ -90,7 +95,7 @@ int __stdcall ListLoadNextW(HWND parent, HWND listWindow, WCHAR* fileName, int s
     try {
         // A font page never reloads in place: the host closes it and loads afresh.
         if (!fileName || !IsRetroWindow(listWindow)) return LISTPLUGIN_ERROR;
-        return LISTPLUGIN_ERROR;
+        return LoadNextIntoRetroWindow(listWindow, FromW(fileName), showFlags);
     } catch (...) {
         return LISTPLUGIN_ERROR;
     }
@@ -122,6 +127,8 @@ void __stdcall ListGetDetectString(char* detectString, int maxLength) {
 
 int __stdcall ListSendCommand(HWND listWindow, int command, int parameter) {
     try {
+        // The window's class tells the viewers apart.
+        if (IsRetroWindow(listWindow)) return RetroSendCommand(listWindow, command, parameter);
         FontPageState* state = FontPageStateOf(listWindow);
         if (!state) return LISTPLUGIN_ERROR;
         switch (command) {
@@ -138,7 +145,11 @@ int __stdcall ListSendCommand(HWND listWindow, int command, int parameter) {
 
 void __stdcall ListSetDefaultParams(ListDefaultParams* params) {
     if (!params) return;
-    lstrcpynA(Module().iniPath, params->defaultIniName, MAX_PATH);
+    try {
+        SetRetroIniPath(params->defaultIniName);
+        ReadRetroSettings();
+    } catch (...) {
+    }
 }
 
 HBITMAP __stdcall ListGetPreviewBitmapW(WCHAR* fileName, int width, int height, char* contentBuffer,

@@ -9,8 +9,6 @@ struct ModuleState {
     HINSTANCE instance = nullptr;
     bool fontPageClassRegistered = false;
     bool retroClassRegistered = false;
-    char iniPath[MAX_PATH] = {};
-    bool retroSettingsRead = false;
 };
 
 ModuleState& Module();

@@ -1,0 +1,241 @@
+#include "retro/win32/charset_page.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "fontpage/gdi_holders.h"
+#include "platform/win32/wide.h"
+#include "retro/header_text.h"
+#include "retro/win32/retro_settings_store.h"
+
+namespace gw {
+namespace {
+
+struct Palette {
+    COLORREF background, text, label, grid, hover;
+};
+
+Palette ChoosePalette(bool dark) {
+    if (dark) return {0x202020, 0xE0E0E0, 0x989898, 0x484848, 0x00C8FF};
+    return {GetSysColor(COLOR_WINDOW), GetSysColor(COLOR_WINDOWTEXT), 0x707070, 0xB8B8B8, 0x00C8FF};
+}
+
+// The visible area that page rectangles are clipped to before GDI sees them:
+// the page may be far larger than GDI's coordinate range.
+struct Canvas {
+    HDC dc;
+    int width, height;
+};
+
+void Fill(const Canvas& c, int64_t x, int64_t y, int64_t w, int64_t h, COLORREF colour) {
+    const int64_t left = std::max<int64_t>(x, 0), top = std::max<int64_t>(y, 0);
+    const int64_t right = std::min<int64_t>(x + w, c.width), bottom = std::min<int64_t>(y + h, c.height);
+    if (left >= right || top >= bottom) return;
+    RECT r{int(left), int(top), int(right), int(bottom)};
+    SetBkColor(c.dc, colour);
+    ExtTextOutW(c.dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
+}
+
+void Text(const Canvas& c, int64_t x, int64_t y, const WideString& text, COLORREF colour) {
+    if (y > c.height || y < -1000 || x > c.width || x < INT_MIN / 2) return;
+    SetTextColor(c.dc, colour);
+    TextOutW(c.dc, int(x), int(y), W(text), int(text.size()));
+}
+
+void PaintInfoRows(RetroViewState& s, const Canvas& c, const Palette& p, int64_t ox, int64_t oy) {
+    const auto& rows = s.document.infoRows;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const int64_t y = int64_t(s.lineHeight) * int64_t(i) + 10 + oy;
+        if (y > c.height || y + s.lineHeight < s.headerHeight) continue;
+        Text(c, 10 + ox, y, rows[i].label, p.label);
+        Text(c, s.valueColumn + 10 + ox, y, rows[i].value, p.text);
+    }
+}
+
+void PaintHoverFrame(const Canvas& c, const Palette& p, int64_t x, int64_t y, int64_t w, int64_t h, int32_t zoom) {
+    const int32_t n = HoverFrameWidth(zoom);
+    int64_t left = x - n, top = y - n, right = x + w + n, bottom = y + h + n;
+    for (int32_t i = 0; i < n; ++i) {
+        Fill(c, left, top, right - left, 1, p.hover);
+        Fill(c, left, bottom - 1, right - left, 1, p.hover);
+        Fill(c, left, top, 1, bottom - top, p.hover);
+        Fill(c, right - 1, top, 1, bottom - top, p.hover);
+        ++left, ++top, --right, --bottom;
+    }
+}
+
+void PaintSamples(RetroViewState& s, const Canvas& c, size_t setIndex, const SetLayout& l, int64_t ox, int64_t oy,
+                  int64_t h) {
+    const RetroDocument& doc = s.document;
+    const RetroFormat& f = *doc.format;
+    const CharSet& set = doc.sets[setIndex];
+    const int32_t si = int32_t(setIndex);
+    const int64_t zoom = s.layout.zoom;
+    const bool inverseSetting = CurrentRetroSettings().inverse;
+    Fill(c, l.sampleX + ox, l.sampleY + oy, l.sampleWidth, l.sampleHeight,
+         ModuleColour(f.backgroundColor(doc, s.mode)));
+    for (int32_t line = 0; line < f.sampleLineCount; ++line) {
+        if (f.sampleLineApplies && !f.sampleLineApplies(doc, si, line)) continue;
+        const int64_t y = oy + 4 * zoom + l.sampleY + line * zoom * h;
+        if (y > c.height || y + zoom * h < s.headerHeight) continue;
+        int64_t pen = l.sampleX + ox + 4 * zoom;
+        for (char16_t ch : f.sampleLines[line]) {
+            if (pen > c.width) break;  // the rest of the line lies right of the window
+            bool inverse = false;
+            const int32_t glyph = f.mapSampleChar(doc, si, ch, inverse);
+            if (glyph < 0 || glyph >= set.count) continue;
+            GlyphDraw d;
+            d.x = int32_t(pen + zoom * (f.glyphOffset ? f.glyphOffset(doc, si, glyph) : 0));
+            d.y = int32_t(y);
+            d.zoom = int32_t(zoom);
+            d.glyph = glyph;
+            d.inverse = inverseSetting != inverse;
+            d.widthLimit = f.glyphWidth ? f.glyphWidth(doc, si, glyph) : 0;
+            d.transparent = true;
+            DrawGlyph(c.dc, s.cache, doc, s.mode, si, d);
+            pen += zoom * (f.glyphAdvance ? f.glyphAdvance(doc, si, glyph) : set.cellWidth);
+        }
+    }
+}
+
+void PaintSet(RetroViewState& s, const Canvas& c, const Palette& p, size_t setIndex, int64_t ox, int64_t oy) {
+    const RetroDocument& doc = s.document;
+    const CharSet& set = doc.sets[setIndex];
+    const SetLayout& l = s.layout.sets[setIndex];
+    const int32_t si = int32_t(setIndex);
+    const int64_t zoom = s.layout.zoom, gap = s.layout.gap;
+    const int64_t h = s.cache.rowHeights.empty() ? SetCellHeight(doc, si, s.mode) : CacheRowHeight(s.cache, setIndex);
+    const int64_t cellW = zoom * set.cellWidth, cellH = zoom * h;
+    const int64_t columns = std::max(l.columns, 1);
+    const COLORREF moduleBackground = ModuleColour(doc.format->backgroundColor(doc, s.mode));
+
+    if (l.labelY >= 0) Text(c, l.gridX + ox, l.labelY + oy, SetHeading(doc, setIndex), p.label);
+
+    const int64_t left = l.gridX + ox, top = l.gridY + oy;
+    Fill(c, left, top, gap + (gap + cellW) * columns, gap + (gap + cellH) * l.rows, gap > 0 ? p.grid : moduleBackground);
+
+    // Only the rows that reach into the window are visited.
+    const int64_t pitch = gap + cellH;
+    const int64_t firstTop = top + gap;  // y of row 0's cells
+    int64_t rowFrom = 0, rowTo = int64_t(l.rows) - 1;
+    const int64_t lowest = int64_t(s.headerHeight) - gap - cellH;  // a visible row's y is at least this
+    if (firstTop < lowest) rowFrom = std::max<int64_t>(rowFrom, (lowest - firstTop + pitch - 1) / pitch);
+    if (c.height < firstTop) rowTo = -1;
+    else rowTo = std::min<int64_t>(rowTo, (c.height - firstTop) / pitch);
+    const bool inverse = CurrentRetroSettings().inverse;
+    for (int64_t row = rowFrom; row <= rowTo; ++row) {
+        for (int64_t col = 0; col < columns; ++col) {
+            const int64_t j = row * columns + col;
+            const int64_t x = left + gap + (gap + cellW) * col;
+            const int64_t y = firstTop + pitch * row;
+            if (j < set.count) {
+                if (x > c.width || x + cellW < 0) continue;
+                GlyphDraw d;
+                d.x = int32_t(x);
+                d.y = int32_t(y);
+                d.zoom = int32_t(zoom);
+                d.glyph = int32_t(j);
+                d.inverse = inverse;
+                DrawGlyph(c.dc, s.cache, doc, s.mode, si, d);
+            } else {
+                Fill(c, x, y, cellW, cellH, p.background);
+            }
+        }
+    }
+
+    if (s.hoverIndex >= set.first && int64_t(s.hoverIndex) < int64_t(set.first) + set.count) {
+        const int64_t j = s.hoverIndex - set.first;
+        PaintHoverFrame(c, p, left + gap + (gap + cellW) * (j % columns), firstTop + pitch * (j / columns), cellW,
+                        cellH, s.layout.zoom);
+    }
+    if (l.sampleWidth != 0) PaintSamples(s, c, setIndex, l, ox, oy, h);
+}
+
+void PaintBody(RetroViewState& s, const Canvas& c, const Palette& p) {
+    EnsureGlyphCache(s);
+    const int64_t ox = -int64_t(s.scrollX), oy = int64_t(s.headerHeight) - s.scrollY;
+    PaintInfoRows(s, c, p, ox, oy);
+    const size_t n = std::min(s.document.sets.size(), s.layout.sets.size());
+    for (size_t i = 0; i < n; ++i) PaintSet(s, c, p, i, ox, oy);
+}
+
+void PaintHeader(RetroViewState& s, const Canvas& c, const Palette& p) {
+    Fill(c, 0, 0, c.width, s.headerHeight, p.background);
+    const RetroSettings& settings = CurrentRetroSettings();
+    s.drawnStatus = StatusLine(s.document, s.displayName, s.mode, settings.zoom, s.layout.zoom);
+    Text(c, 10, 4, s.drawnStatus, p.text);
+    s.drawnSecondLine = SecondHeaderLine(s.document, s.hoverIndex);
+    Text(c, 10, s.lineHeight + 4, s.drawnSecondLine, p.label);
+    Fill(c, 0, s.headerHeight - 1, c.width, 1, p.grid);
+}
+
+}  // namespace
+
+bool EnsureGlyphCache(RetroViewState& s) {
+    if (s.mode != s.cachedMode) {
+        s.cachedMode = s.mode;
+        BuildGlyphCache(s.cache, s.document, s.mode);
+    }
+    return s.cache.dc != nullptr;
+}
+
+void UpdateScrollBars(RetroViewState& s) {
+    RECT r{};
+    GetClientRect(s.window, &r);
+    int64_t page = int64_t(r.bottom) - s.headerHeight;
+    if (page < 2) page = 1;
+    s.scrollY = ClampScroll(s.scrollY, s.layout.contentHeight, page);
+    s.scrollX = ClampScroll(s.scrollX, s.layout.contentWidth, r.right);
+
+    SCROLLINFO v{};
+    v.cbSize = sizeof v;
+    v.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
+    v.nMin = 0;
+    v.nMax = std::max(s.layout.contentHeight - 1, 0);
+    v.nPage = UINT(page);
+    v.nPos = s.scrollY;
+    SetScrollInfo(s.window, SB_VERT, &v, TRUE);
+    SCROLLINFO h{};
+    h.cbSize = sizeof h;
+    h.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    h.nMin = 0;
+    h.nMax = std::max(s.layout.contentWidth - 1, 0);
+    h.nPage = UINT(std::max<LONG>(r.right, 0));
+    h.nPos = s.scrollX;
+    SetScrollInfo(s.window, SB_HORZ, &h, TRUE);
+}
+
+void LayOutCharsetPage(RetroViewState& s) {
+    if (s.inLayout || !s.window || !s.document.format) return;
+    s.inLayout = true;
+    RECT r{};
+    GetClientRect(s.window, &r);
+    int64_t available = int64_t(r.right) - 20;
+    if (!(GetWindowLongW(s.window, GWL_STYLE) & WS_VSCROLL)) available -= GetSystemMetrics(SM_CXVSCROLL);
+    const RetroSettings& settings = CurrentRetroSettings();
+    s.layout = LayOutPage(s.document, s.mode, settings.zoom, settings.grid, available, s.lineHeight);
+    UpdateScrollBars(s);
+    s.inLayout = false;
+}
+
+void PaintCharsetPage(RetroViewState& s, HDC target) {
+    RECT r{};
+    GetClientRect(s.window, &r);
+    const int width = r.right, height = r.bottom;
+    if (width <= 0 || height <= 0 || !s.document.format) return;
+    MemoryDC memory(target);
+    GdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(target, width, height));
+    if (!memory.get() || !bitmap) return;
+    SelectedObject selectBitmap(memory.get(), bitmap.get());
+    SelectedObject selectFont(memory.get(), s.uiFont);
+    SetStretchBltMode(memory.get(), COLORONCOLOR);
+    SetBkMode(memory.get(), TRANSPARENT);
+    const Palette p = ChoosePalette(s.darkMode);
+    const Canvas c{memory.get(), width, height};
+    Fill(c, 0, 0, width, height, p.background);
+    PaintBody(s, c, p);
+    PaintHeader(s, c, p);
+    BitBlt(target, 0, 0, width, height, memory.get(), 0, 0, SRCCOPY);
+}
+
+}  // namespace gw

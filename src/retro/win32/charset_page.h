@@ -1,0 +1,26 @@
+// Laying out and painting the retro charset window: the page body (info
+// rows, set headings, grids, hover frame, sample text) under a fixed header
+// with the status and help lines, all drawn off-screen and copied at once.
+#pragma once
+
+#include <windows.h>
+
+#include "retro/win32/retro_view_state.h"
+
+namespace gw {
+
+// Recomputes zoom, gap, set layouts and content size for the window's client
+// width, then the scroll positions and bars. Re-entry (a scroll bar that
+// appears resizes the client area) does nothing.
+void LayOutCharsetPage(RetroViewState& state);
+
+// Keeps the scroll positions within the page and sets both scroll bars.
+void UpdateScrollBars(RetroViewState& state);
+
+// Makes sure the glyph cache holds the current mode; false without a cache.
+bool EnsureGlyphCache(RetroViewState& state);
+
+// Paints the whole client area into `target`.
+void PaintCharsetPage(RetroViewState& state, HDC target);
+
+}  // namespace gw

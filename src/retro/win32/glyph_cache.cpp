@@ -1,0 +1,166 @@
+#include "retro/win32/glyph_cache.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <new>
+
+#include "fontpage/gdi_holders.h"
+
+namespace gw {
+namespace {
+
+void FillRect(HDC dc, int x, int y, int w, int h, COLORREF colour) {
+    RECT r{x, y, x + w, y + h};
+    SetBkColor(dc, colour);
+    ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
+}
+
+// Renders every glyph of the document into the DIB's pixels: per set, all
+// plain glyphs first, then all inverse ones, through one scratch cell that is
+// cleared once per set.
+void RenderAllGlyphs(const GlyphCache& cache, const RetroDocument& doc, int32_t mode, uint32_t* bits,
+                     size_t stride) {
+    const RetroFormat& f = *doc.format;
+    for (size_t s = 0; s < doc.sets.size(); ++s) {
+        const CharSet& set = doc.sets[s];
+        const size_t width = size_t(std::max(set.cellWidth, 1));
+        const size_t height = size_t(cache.rowHeights[s]);
+        std::vector<uint32_t> cell(width * height, 0);
+        for (int pass = 0; pass < 2; ++pass) {
+            const bool inverse = pass == 1;
+            for (int32_t j = 0; j < set.count; ++j) {
+                f.renderGlyph(doc, mode, int32_t(s), j, inverse, cell);
+                const size_t top = size_t(cache.rowOffsets[s]) + size_t(inverse ? set.count + j : j) * height;
+                for (size_t y = 0; y < height; ++y)
+                    std::memcpy(bits + (top + y) * stride, cell.data() + y * width, width * sizeof(uint32_t));
+            }
+        }
+    }
+}
+
+}  // namespace
+
+GlyphCache::~GlyphCache() { ReleaseGlyphCache(*this); }
+
+void ReleaseGlyphCache(GlyphCache& cache) {
+    if (cache.dc) {
+        SelectObject(cache.dc, cache.previousBitmap);
+        DeleteDC(cache.dc);
+    }
+    if (cache.bitmap) DeleteObject(cache.bitmap);
+    cache.dc = nullptr;
+    cache.bitmap = nullptr;
+    cache.previousBitmap = nullptr;
+    cache.rowHeights.clear();
+    cache.rowOffsets.clear();
+}
+
+bool BuildGlyphCache(GlyphCache& cache, const RetroDocument& doc, int32_t mode) {
+    ReleaseGlyphCache(cache);
+    if (!doc.format || doc.sets.empty()) return false;
+    try {
+        int64_t total = 0;
+        int32_t width = 1;
+        for (size_t s = 0; s < doc.sets.size(); ++s) {
+            const CharSet& set = doc.sets[s];
+            const int32_t height = std::max<int32_t>(doc.format->cellHeight(doc, int32_t(s), mode), 1);
+            cache.rowHeights.push_back(height);
+            cache.rowOffsets.push_back(int32_t(std::min<int64_t>(total, INT32_MAX)));
+            total += 2 * int64_t(std::max(set.count, 0)) * height;
+            width = std::max(width, set.cellWidth);
+        }
+        // A DIB taller than an int can say, or one whose bytes no size_t can
+        // count, is as impossible as one GDI refuses.
+        if (total == 0 || total > INT32_MAX || uint64_t(total) * uint64_t(width) * 4 > SIZE_MAX / 2) {
+            ReleaseGlyphCache(cache);
+            return false;
+        }
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -int32_t(total);
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        cache.bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        if (!cache.bitmap || !bits) {
+            ReleaseGlyphCache(cache);
+            return false;
+        }
+        RenderAllGlyphs(cache, doc, mode, static_cast<uint32_t*>(bits), size_t(width));
+        GdiFlush();
+        cache.dc = CreateCompatibleDC(nullptr);
+        if (!cache.dc) {
+            ReleaseGlyphCache(cache);
+            return false;
+        }
+        cache.previousBitmap = SelectObject(cache.dc, cache.bitmap);
+        return true;
+    } catch (const std::bad_alloc&) {
+        // The 32-bit host may not grant the scratch memory: glyphs then show
+        // as empty cells.
+        ReleaseGlyphCache(cache);
+        return false;
+    }
+}
+
+int32_t CacheRowHeight(const GlyphCache& cache, size_t setIndex) {
+    return setIndex < cache.rowHeights.size() ? cache.rowHeights[setIndex] : 1;
+}
+
+void DrawGlyph(HDC target, const GlyphCache& cache, const RetroDocument& doc, int32_t mode, int32_t setIndex,
+               const GlyphDraw& d) {
+    const CharSet& set = doc.sets[size_t(setIndex)];
+    int32_t w = set.cellWidth;
+    if (d.widthLimit > 0 && d.widthLimit <= w) w = d.widthLimit;
+    const int32_t h = cache.rowHeights.empty() ? 1 : CacheRowHeight(cache, size_t(setIndex));
+    const uint32_t background = doc.format->backgroundColor(doc, mode);
+    if (cache.dc && d.glyph >= 0 && d.glyph < set.count && size_t(setIndex) < cache.rowOffsets.size()) {
+        const int32_t row = cache.rowOffsets[size_t(setIndex)] + h * (d.inverse ? d.glyph + set.count : d.glyph);
+        if (d.transparent && !d.inverse) {
+            TransparentBlt(target, d.x, d.y, d.zoom * w, d.zoom * h, cache.dc, 0, row, w, h,
+                           ModuleColour(background));
+        } else {
+            StretchBlt(target, d.x, d.y, d.zoom * w, d.zoom * h, cache.dc, 0, row, w, h, SRCCOPY);
+        }
+        return;
+    }
+    FillRect(target, d.x, d.y, d.zoom * w, d.zoom * h, ModuleColour(background));
+}
+
+HBITMAP RenderSet(const GlyphCache& cache, const RetroDocument& doc, int32_t mode, int32_t setIndex, int32_t n,
+                  int32_t columns, int32_t zoom, bool inverse) {
+    const CharSet& set = doc.sets[size_t(setIndex)];
+    n = std::min(n, set.count);
+    if (n <= 0 || columns <= 0 || zoom <= 0) return nullptr;
+    const int64_t h = CacheRowHeight(cache, size_t(setIndex));
+    const int64_t rows = (int64_t(n) + columns - 1) / columns;
+    const int64_t width = int64_t(columns) * set.cellWidth * zoom;
+    const int64_t height = rows * h * zoom;
+    if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX) return nullptr;
+
+    WindowDC screen(nullptr);
+    if (!screen.get()) return nullptr;
+    GdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(screen.get(), int(width), int(height)));
+    MemoryDC memory(screen.get());
+    if (!bitmap || !memory.get()) return nullptr;
+    {
+        SelectedObject selected(memory.get(), bitmap.get());
+        FillRect(memory.get(), 0, 0, int(width), int(height), ModuleColour(doc.format->backgroundColor(doc, mode)));
+        SetStretchBltMode(memory.get(), COLORONCOLOR);
+        for (int32_t j = 0; j < n; ++j) {
+            GlyphDraw d;
+            d.x = zoom * set.cellWidth * (j % columns);
+            d.y = int32_t(zoom * h * (j / columns));
+            d.zoom = zoom;
+            d.glyph = j;
+            d.inverse = inverse;
+            DrawGlyph(memory.get(), cache, doc, mode, setIndex, d);
+        }
+    }
+    return bitmap.Release();
+}
+
+}  // namespace gw

@@ -1,0 +1,39 @@
+// The state of one retro charset window: its document, glyph cache, layout,
+// scroll positions and hover. Created before the window and adopted by it
+// while it is created; the window frees it when it goes away.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "common/types.h"
+#include "retro/charset_layout.h"
+#include "retro/retro_format.h"
+#include "retro/win32/glyph_cache.h"
+
+namespace gw {
+
+struct RetroViewState {
+    HWND window = nullptr;
+    RetroDocument document;
+    WideString displayName;
+    GlyphCache cache;
+    int32_t cachedMode = -1;  // mode the cache was built for; -1 = none
+    int32_t mode = 0;
+    PageLayout layout;  // zoom, gap, top margin, content size and set layouts of the last layout
+    int32_t scrollX = 0, scrollY = 0;
+    int32_t headerHeight = 0;
+    int32_t lineHeight = 0;
+    int32_t valueColumn = 0;
+    int32_t hoverIndex = -1;  // document-wide index of the glyph under the mouse
+    bool darkMode = false;
+    bool inLayout = false;
+    HFONT uiFont = nullptr;
+    // The two header lines as the last paint drew them (read by tests
+    // through the header-text message).
+    WideString drawnStatus;
+    WideString drawnSecondLine;
+};
+
+}  // namespace gw
