@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "fontpage/font_page_window.h"
@@ -25,6 +26,18 @@ inline double Median(std::vector<double> v) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
+}
+
+// Median of `runs` timings of `work`.
+template <typename F>
+double MedianMs(int runs, F work) {
+    std::vector<double> t;
+    for (int i = 0; i < runs; ++i) {
+        double start = NowMs();
+        work();
+        t.push_back(NowMs() - start);
+    }
+    return Median(std::move(t));
 }
 
 inline LRESULT CALLBACK BenchHostProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcW(h, m, w, l); }

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "bench_clock.h"
+#include "bench_support.h"
 #include "platform/win32/wide.h"
 #include "retro/document_loading.h"
 #include "retro/win32/charset_page.h"
@@ -18,7 +18,7 @@
 namespace {
 
 using namespace gw;
-using bench::MedianMs;
+using gwbench::MedianMs;
 
 LRESULT CALLBACK HostProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcW(h, m, w, l); }
 
