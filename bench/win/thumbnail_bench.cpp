@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_clock.h"
+#include "bench_support.h"
 #include "platform/platform.h"
 #include "platform/win32/wide.h"
 #include "retro/document_loading.h"
@@ -18,7 +18,7 @@
 namespace {
 
 using namespace gw;
-using bench::MedianMs;
+using gwbench::MedianMs;
 
 void CollectFiles(const std::wstring& dir, std::vector<std::wstring>& out) {
     WIN32_FIND_DATAW data;
