@@ -63,7 +63,7 @@ if(GW_WIN_TESTS)
     # Wine maps the Unix root to drive Z:.
     target_compile_definitions(win_tests PRIVATE GW_PLUGIN_NAME=L"Glyphwick${GW_PLUGIN_SUFFIX}"
         GW_TEST_FONTS=L"Z:${CMAKE_SOURCE_DIR}/build/test-fonts"
-        GW_CORPUS=L"Z:${CMAKE_SOURCE_DIR}/../shared/corpus")
+        GW_CORPUS=L"Z:${CMAKE_SOURCE_DIR}/../shared/corpus" GW_FIXTURES=L"Z:${CMAKE_SOURCE_DIR}/tests/fixtures")
     add_test(NAME win_tests COMMAND win_tests)
     set_tests_properties(win_tests PROPERTIES WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 endif()

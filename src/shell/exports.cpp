@@ -11,6 +11,7 @@
 #include "platform/win32/wide.h"
 #include "retro/document_loading.h"
 #include "retro/win32/retro_settings_store.h"
+#include "retro/win32/retro_thumbnail.h"
 #include "retro/win32/retro_window.h"
 #include "shell/detect_string.h"
 #include "shell/lister_api.h"
@@ -154,8 +155,14 @@ void __stdcall ListSetDefaultParams(ListDefaultParams* params) {
 
 HBITMAP __stdcall ListGetPreviewBitmapW(WCHAR* fileName, int width, int height, char* contentBuffer,
                                         int contentLength) {
-    // Only retro charsets have thumbnails; fonts shown on the font page have none.
-    return nullptr;
+    // Only retro charsets have thumbnails; fonts shown on the font page have
+    // none. The file is read from disk, not from the content buffer.
+    try {
+        if (!fileName) return nullptr;
+        return MakeRetroThumbnail(FromW(fileName), width, height);
+    } catch (...) {
+        return nullptr;
+    }
 }
 
 HBITMAP __stdcall ListGetPreviewBitmap(char* fileName, int width, int height, char* contentBuffer,

@@ -1,0 +1,95 @@
+// Timing harness (run under Wine, not a test): a thumbnail of every retro
+// file of the corpus (and the typeface fixture) at 96x96 and 256x256, as a
+// file manager asks for a whole folder. Next to each: the irreducible part
+// (reading the file, plus one stretch of an already rendered block) and the
+// document load on its own.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+#include "platform/platform.h"
+#include "platform/win32/wide.h"
+#include "retro/document_loading.h"
+#include "retro/win32/retro_thumbnail.h"
+
+namespace {
+
+using namespace gw;
+using gwbench::MedianMs;
+
+void CollectFiles(const std::wstring& dir, std::vector<std::wstring>& out) {
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((dir + L"/*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return;
+    do {
+        std::wstring name = data.cFileName;
+        if (name == L"." || name == L"..") continue;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) CollectFiles(dir + L"/" + name, out);
+        else out.push_back(dir + L"/" + name);
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+}
+
+std::string Short(const std::wstring& path, const std::wstring& root) {
+    std::wstring rest = path.compare(0, root.size(), root) == 0 ? path.substr(root.size() + 1) : path;
+    return std::string(rest.begin(), rest.end());
+}
+
+// The irreducible part of a thumbnail: the file read and one stretch of a
+// block that is already rendered.
+double IrreducibleMs(const WideString& path, const RetroDocument& doc, int side) {
+    const int32_t mode = ChooseInitialMode(doc, -1);
+    const int32_t cellHeight = std::max<int32_t>(doc.format->cellHeight(doc, 0, mode), 1);
+    const auto plan = PlanThumbnail(doc, cellHeight, side, side);
+    if (!plan) return 0;
+    HBITMAP block = RenderThumbnailBlock(doc, mode, cellHeight, *plan);
+    const double ms = MedianMs(9, [&] {
+        FontBytes bytes;
+        WideString message;
+        ReadWholeFile(path, kLoadReadLimit, bytes, message);
+        DeleteObject(ScaleThumbnailBlock(block, *plan));
+    });
+    DeleteObject(block);
+    return ms;
+}
+
+}  // namespace
+
+int main() {
+    const std::wstring corpus = GW_CORPUS;
+    std::vector<std::wstring> files;
+    CollectFiles(corpus, files);
+    files.push_back(std::wstring(GW_FIXTURES) + L"/retro/ColourBlocks/8");
+    files.push_back(std::wstring(GW_FIXTURES) + L"/retro/DejaVuSans.type");
+    std::printf("%-58s %8s | %9s %9s | %9s %9s\n", "file", "load ms", "96x96 ms", "256 ms", "irr. 96", "irr. 256");
+    double total96 = 0, total256 = 0;
+    int count = 0;
+    for (const std::wstring& file : files) {
+        const WideString path = FromW(file.c_str());
+        RetroDocument doc;
+        if (!LoadRetroDocument(path, doc) || doc.sets.empty()) continue;
+        const double load = MedianMs(9, [&] {
+            RetroDocument d;
+            LoadRetroDocument(path, d);
+        });
+        double ms[2], irreducible[2];
+        int i = 0;
+        for (int side : {96, 256}) {
+            ms[i] = MedianMs(9, [&] { DeleteObject(MakeRetroThumbnail(path, side, side)); });
+            irreducible[i] = IrreducibleMs(path, doc, side);
+            ++i;
+        }
+        total96 += ms[0];
+        total256 += ms[1];
+        ++count;
+        std::printf("%-58s %8.3f | %9.3f %9.3f | %9.3f %9.3f\n", Short(file, corpus).c_str(), load, ms[0],
+                    ms[1], irreducible[0], irreducible[1]);
+    }
+    if (count > 0)
+        std::printf("%d files: %.0f thumbnails/s at 96x96, %.0f thumbnails/s at 256x256\n", count,
+                    1000.0 * count / total96, 1000.0 * count / total256);
+    return 0;
+}
