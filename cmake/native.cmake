@@ -7,7 +7,11 @@ if(GW_FUZZ)
     add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
-set(GW_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+# Warnings are errors in everything this tree compiles (libraries, tests,
+# tools, fuzzers, benchmarks); third-party headers come from system include
+# directories, where the compiler keeps quiet.
+set(GW_WARNINGS -Wall -Wextra -Wno-unused-parameter -Werror)
+add_compile_options(${GW_WARNINGS})
 if(GW_SANITIZE)
     set(GW_SAN_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
     add_compile_options(${GW_SAN_FLAGS})
@@ -42,7 +46,6 @@ endforeach()
 foreach(area ${GW_AREAS})
     get_target_property(kind gw_${area} TYPE)
     if(NOT kind STREQUAL "INTERFACE_LIBRARY")
-        target_compile_options(gw_${area} PRIVATE ${GW_WARNINGS})
         target_include_directories(gw_${area} PUBLIC ${GW_SRC})
     endif()
 endforeach()

@@ -12,7 +12,11 @@ else()
 endif()
 
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
-set(GW_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-cast-function-type)
+# Warnings are errors in everything this tree compiles; the headers of the
+# dependencies built into GW_DEPS_PREFIX are system headers, where the
+# compiler keeps quiet.
+set(GW_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-cast-function-type -Werror)
+add_compile_options(${GW_WARNINGS})
 # Static runtime: the DLL and the executables need nothing but system DLLs.
 add_link_options(-static -static-libgcc -static-libstdc++)
 
@@ -27,8 +31,8 @@ set(GW_ENTRY_SOURCES ${GW_SRC}/shell/exports.cpp ${GW_SRC}/shell/dll_main.cpp)
 list(REMOVE_ITEM GW_WIN_LAYER ${GW_ENTRY_SOURCES})
 
 add_library(glyphwick_win STATIC ${GW_CORE_SOURCES} ${GW_WIN_PLATFORM} ${GW_WIN_LAYER})
-target_include_directories(glyphwick_win PUBLIC ${GW_SRC} ${GW_DEPS_PREFIX}/include)
-target_compile_options(glyphwick_win PRIVATE ${GW_WARNINGS})
+target_include_directories(glyphwick_win PUBLIC ${GW_SRC})
+target_include_directories(glyphwick_win SYSTEM PUBLIC ${GW_DEPS_PREFIX}/include)
 target_link_directories(glyphwick_win PUBLIC ${GW_DEPS_PREFIX}/lib)
 target_link_libraries(glyphwick_win PUBLIC woff2dec brotlidec brotlicommon z
     gdi32 user32 msimg32 kernel32)
@@ -36,7 +40,6 @@ target_link_libraries(glyphwick_win PUBLIC woff2dec brotlidec brotlicommon z
 # The plug-in: the static layer plus the export table from the .def file.
 # --kill-at keeps the i686 stdcall names undecorated.
 add_library(Glyphwick SHARED ${GW_ENTRY_SOURCES} ${GW_SRC}/shell/glyphwick.def)
-target_compile_options(Glyphwick PRIVATE ${GW_WARNINGS})
 target_link_libraries(Glyphwick PRIVATE glyphwick_win)
 # The .def lists plain names; the stdcall fix-up maps them to the decorated
 # i686 symbols and --kill-at keeps the exports undecorated.
@@ -46,7 +49,6 @@ set_target_properties(Glyphwick PROPERTIES PREFIX "" SUFFIX ${GW_PLUGIN_SUFFIX} 
 # The Lister host that plays the file manager.
 file(GLOB GW_HOST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/host/*.cpp)
 add_executable(glyphwick-host ${GW_HOST_SOURCES})
-target_compile_options(glyphwick-host PRIVATE ${GW_WARNINGS})
 target_link_libraries(glyphwick-host PRIVATE windowscodecs ole32 oleaut32 gdi32 user32 psapi)
 target_compile_definitions(glyphwick-host PRIVATE GW_PLUGIN_NAME=L"Glyphwick${GW_PLUGIN_SUFFIX}")
 
@@ -86,7 +88,6 @@ endforeach()
 file(GLOB GW_FAKE_PLUGIN_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/host/fake_plugin/*.cpp)
 if(GW_FAKE_PLUGIN_SOURCES)
     add_library(fake-plugin SHARED ${GW_FAKE_PLUGIN_SOURCES} ${CMAKE_SOURCE_DIR}/tests/host/fake_plugin/fake_plugin.def)
-    target_compile_options(fake-plugin PRIVATE ${GW_WARNINGS})
     target_link_libraries(fake-plugin PRIVATE gdi32 user32)
     # The .def lists plain names; stdcall-fixup maps them to the i686 @N symbols.
     target_link_options(fake-plugin PRIVATE -Wl,--kill-at -Wl,--enable-stdcall-fixup)

@@ -3,9 +3,9 @@
 // the same cells in the same run. The engine starts every glyph from its
 // decoded outline in font units; FreeType is measured two ways: from the
 // same outline scaled and placed per glyph (the like-for-like task), and
-// from outlines placed in pixels beforehand (its rasteriser alone). Build
-// without sanitizers for numbers that mean anything (-DGW_SANITIZE=OFF
-// -DCMAKE_BUILD_TYPE=Release).
+// from outlines placed in pixels beforehand (its rasteriser alone).
+// `./glyphwick bench` builds it optimised and without sanitizers, the only
+// build whose numbers mean anything.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -193,8 +193,11 @@ void RenderGrey(Workload& w, const Job& job, FT_Outline& outline, std::vector<ui
     FT_Outline_Get_Bitmap(w.freetype.get(), &outline, &bitmap);
 }
 
+// Reports the glyphs drawn per iteration and the rate over the whole run.
 void CountGlyphs(benchmark::State& state, const Workload& w) {
-    CountGlyphs(state, w);
+    const auto glyphs = std::count_if(w.jobs.begin(), w.jobs.end(), [&](const Job& j) { return Selected(state, j); });
+    state.counters["glyphs"] = double(glyphs);
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(glyphs));
 }
 
 void BM_IntellifontRasteriseRepertoire(benchmark::State& state) {

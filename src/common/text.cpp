@@ -1,5 +1,6 @@
 #include "common/text.h"
 
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
@@ -85,6 +86,13 @@ WideString FormatWide(const char* format, ...) {
 WideString FileNamePart(const WideString& path) {
     size_t cut = path.find_last_of(u"\\/");
     return cut == WideString::npos ? path : path.substr(cut + 1);
+}
+
+std::string FormatDecimal(double v, int decimals) {
+    char buf[64];
+    auto result = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    if (result.ec != std::errc()) return "?";
+    return std::string(buf, result.ptr);
 }
 
 }  // namespace gw

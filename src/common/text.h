@@ -21,6 +21,9 @@ WideString FormatWide(const char* format, ...)
     __attribute__((format(printf, 1, 2)))
 #endif
     ;
+// V with DECIMALS digits after a '.' whatever the C locale (the host may have
+// set one with a decimal comma).
+std::string FormatDecimal(double v, int decimals);
 // The part of a path after its last '\' or '/', or the whole path.
 WideString FileNamePart(const WideString& path);
 

@@ -25,8 +25,10 @@ bool UnpackWoff2(const FontBytes& input, FontBytes& output, WideString& message)
     try {
         output.assign(declared, 0);
     } catch (const std::bad_alloc&) {
+        // A valid header whose font does not fit in memory (the 32-bit host
+        // may not grant 256 MiB): the size message, as for WOFF.
         output.clear();
-        message = u"Invalid WOFF2 header.";
+        message = u"Decoded font is too large.";
         return false;
     }
     // The memory output refuses any write past its capacity, so a header that

@@ -148,7 +148,7 @@ HWND CreateFontPageWindow(HINSTANCE instance, HWND parent, const WideString& sho
     FontPageCreateParams params{state.get(), false};
     HWND hwnd = CreateWindowExW(0, kFontPageClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_VSCROLL, 0, 0,
                                 r.right - r.left, r.bottom - r.top, parent, nullptr, instance, &params);
-    if (params.adopted) state.release();  // the window frees it on WM_DESTROY
+    if (params.adopted) state.release();  // the window frees it on WM_NCDESTROY
     return hwnd;
 }
 
@@ -207,13 +207,16 @@ LRESULT CALLBACK FontPageWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
         }
         if (msg == WM_ERASEBKGND) return 1;  // the page paints every pixel
         FontPageState* state = FontPageStateOf(hwnd);
-        if (msg == WM_DESTROY) {
+        if (msg == WM_NCDESTROY) {
+            // The last message of every window that got WM_NCCREATE, also
+            // when creation fails later (WM_DESTROY is not always sent then),
+            // so the state the window adopted is freed here and only here.
             if (state) {
                 DestroyFontPage(*state);
                 SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
                 delete state;
             }
-            return 0;
+            return DefWindowProcW(hwnd, msg, wParam, lParam);
         }
         if (!state) return DefWindowProcW(hwnd, msg, wParam, lParam);
         return HandleMessage(*state, msg, wParam, lParam);

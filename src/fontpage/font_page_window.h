@@ -9,7 +9,7 @@ namespace gw {
 inline constexpr wchar_t kFontPageClass[] = L"GlyphwickWLX";
 
 // Creation parameter of the window: the window adopts the state on
-// WM_NCCREATE and from then on frees it itself on WM_DESTROY; until then the
+// WM_NCCREATE and from then on frees it itself on WM_NCDESTROY; until then the
 // creator still owns it.
 struct FontPageCreateParams {
     FontPageState* state = nullptr;

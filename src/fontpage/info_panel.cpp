@@ -109,8 +109,9 @@ void AddResourceRows(FontPageState& s) {
 WideString FormatByteSize(uint64_t n) {
     unsigned long long v = n;
     if (n < 1024) return FormatWide("%llu B", v);
-    if (n < 1048576) return FormatWide("%.1f KB (%llu B)", double(n) / 1024.0, v);
-    return FormatWide("%.2f MB (%llu B)", double(n) / 1048576.0, v);
+    // Not %f: its decimal point follows the C locale the host has set.
+    if (n < 1048576) return FormatWide("%s KB (%llu B)", FormatDecimal(double(n) / 1024.0, 1).c_str(), v);
+    return FormatWide("%s MB (%llu B)", FormatDecimal(double(n) / 1048576.0, 2).c_str(), v);
 }
 
 WideString CharsetName(int charset) {

@@ -30,10 +30,18 @@ WideString PathExtension(const WideString& path) {
 }
 
 bool ExtensionMatches(const RetroFormat& module, const WideString& extension) {
-    WideString list = u";" + WideString(module.extensions) + u";";
+    // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) about
+    // prepending to a temporary string.
+    auto delimited = [](std::u16string_view text) {
+        WideString out(1, u';');
+        out += text;
+        out += u';';
+        return out;
+    };
+    const WideString list = delimited(module.extensions);
     if (list.find(u";*;") != WideString::npos) return true;
     if (extension.empty()) return false;
-    return list.find(u";" + extension + u";") != WideString::npos;
+    return list.find(delimited(extension)) != WideString::npos;
 }
 
 std::string BuildModuleDetectPart() {

@@ -6,6 +6,7 @@
 
 #include "fontpage/font_page_window.h"
 #include "fontpage/page_input.h"
+#include "host/resource_counts.h"
 #include "fontpage/page_renderer.h"
 #include "font_page_fixture.h"
 #include "win_test_support.h"
@@ -165,7 +166,9 @@ TEST(FontPageFaces, CorpusResourceFontsShowTheirOwnRasterSizes) {
         EXPECT_EQ(Wide(s.faces[0].name), c.name) << c.file;
         EXPECT_EQ(JoinedHeights(s.faces[0]), c.heights) << c.file;
         EXPECT_EQ(s.fon.valid, c.resources > 0) << c.file;
-        if (c.resources > 0) EXPECT_EQ(int(s.fon.resources.size()), c.resources) << c.file;
+        if (c.resources > 0) {
+            EXPECT_EQ(int(s.fon.resources.size()), c.resources) << c.file;
+        }
         EXPECT_TRUE(s.byteCharMap) << c.file;
     }
 }
@@ -176,6 +179,64 @@ TEST(FontPageFaces, VectorFonIsRefusedByWinesGdi) {
     EXPECT_EQ(page.Message(), L"Windows (GDI) cannot load this font file.");
     EXPECT_TRUE(page.state().fon.valid);
     EXPECT_TRUE(page.state().fon.resources.front().isVector);
+}
+
+// Makes the creation of font page windows on this thread fail at one
+// message, after the page's own procedure has handled it: a CBT hook
+// subclasses each new page before its first message, as a host's hook could.
+class FailingCreation {
+public:
+    explicit FailingCreation(UINT failAt) {
+        failAt_ = failAt;
+        hook_ = SetWindowsHookExW(WH_CBT, Hook, nullptr, GetCurrentThreadId());
+    }
+    ~FailingCreation() { UnhookWindowsHookEx(hook_); }
+    bool installed() const { return hook_ != nullptr; }
+
+private:
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+        if (code == HCBT_CREATEWND) {
+            HWND created = reinterpret_cast<HWND>(wParam);
+            wchar_t name[64] = {};
+            GetClassNameW(created, name, 64);
+            if (std::wstring(name) == kFontPageClass)
+                SetWindowLongPtrW(created, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Failing));
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    static LRESULT CALLBACK Failing(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+        LRESULT result = FontPageWindowProc(hwnd, msg, wParam, lParam);
+        if (msg != failAt_) return result;
+        return msg == WM_NCCREATE ? FALSE : -1;
+    }
+    static inline UINT failAt_ = 0;
+    HHOOK hook_ = nullptr;
+};
+
+// The state adopted at WM_NCCREATE, with the fonts WM_CREATE made for it, is
+// freed exactly once when creation fails afterwards (then Windows and Wine
+// may send WM_NCDESTROY without WM_DESTROY).
+TEST(FontPageLifetime, FailedCreationFreesTheAdoptedStateOnce) {
+    const std::wstring path = TestFont(kDejaVu);
+    const WideString shown(path.begin(), path.end());
+    { FontPage warmUp(path); }  // process-wide objects: the registered font, system fonts
+    HostWindow host;
+    const auto before = gw::host::MeasureResources();
+    for (UINT failAt : {UINT(WM_NCCREATE), UINT(WM_CREATE)}) {
+        SCOPED_TRACE(failAt);
+        for (int i = 0; i < 3; ++i) {
+            FailingCreation failing(failAt);
+            ASSERT_TRUE(failing.installed());
+            EXPECT_EQ(CreateFontPageWindow(GetModuleHandleW(nullptr), host.hwnd(), shown, {}), nullptr);
+        }
+    }
+    const auto after = gw::host::MeasureResources();
+    EXPECT_GT(before.gdiObjects, 0u);
+    EXPECT_EQ(after.gdiObjects, before.gdiObjects) << before.gdiSource;
+    EXPECT_EQ(after.userObjects, before.userObjects) << before.userSource;
+    // A page that is created normally still works after the failures.
+    FontPage page(path);
+    EXPECT_EQ(page.Message(), L"");
 }
 
 TEST(FontPageLayout, MeasuringAndPaintingGiveTheSameHeight) {
@@ -282,7 +343,9 @@ TEST(FontPageInput, ScrollKeysWheelAndBarMoveByTheirSteps) {
     EXPECT_EQ(s.scrollPos, 520);
     SendKey(page.hwnd(), VK_END);
     EXPECT_EQ(s.scrollPos, s.pageHeight - 500);
-    SCROLLINFO si{sizeof si, SIF_POS};
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_POS;
     GetScrollInfo(page.hwnd(), SB_VERT, &si);
     EXPECT_EQ(si.nPos, s.scrollPos);
     SendKey(page.hwnd(), VK_HOME);

@@ -99,7 +99,9 @@ void CompareWithFreeType(FT_Library lib, const fs::path& path) {
         EXPECT_EQ(r.italic, h.italic != 0);
         EXPECT_EQ(r.isVector, (h.file_type & 1) != 0);
         EXPECT_EQ(r.copyright, Latin1(reinterpret_cast<const char*>(h.copyright), sizeof h.copyright));
-        if (face->family_name) EXPECT_EQ(r.faceName, Latin1(face->family_name, 256));
+        if (face->family_name) {
+            EXPECT_EQ(r.faceName, Latin1(face->family_name, 256));
+        }
         FT_Done_Face(face);
     }
 }
@@ -135,8 +137,11 @@ TEST(RealFonFiles, KnownFilesHaveTheirResources) {
         FonInfo info;
         ReadFontResources(Load(fs::path(GW_CORPUS) / c.file), info);
         ASSERT_EQ(info.resources.size(), c.resources) << c.file;
-        if (c.firstFace) EXPECT_EQ(info.resources[0].faceName, c.firstFace) << c.file;
-        else EXPECT_TRUE(info.resources[0].isVector) << c.file;
+        if (c.firstFace) {
+            EXPECT_EQ(info.resources[0].faceName, c.firstFace) << c.file;
+        } else {
+            EXPECT_TRUE(info.resources[0].isVector) << c.file;
+        }
     }
 }
 

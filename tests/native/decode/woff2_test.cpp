@@ -2,6 +2,7 @@
 #include <woff2/encode.h>
 
 #include "common/byte_reader.h"
+#include "decode/allocation_limit.h"
 #include "decode/font_builders.h"
 #include "decode/sfnt_info.h"
 #include "decode/woff2.h"
@@ -122,6 +123,24 @@ TEST_F(UnpackWoff2Test, HeaderAndDecodingFailures) {
         EXPECT_FALSE(u.ok) << c.what;
         EXPECT_EQ(u.message, c.message) << c.what;
     }
+}
+
+// The output buffer of a valid header cannot be had: the size message, as
+// for the other containers, not a header error.
+TEST_F(UnpackWoff2Test, OutputThatCannotBeAllocatedGivesTheSizeMessage) {
+    Bytes large = woff2_;
+    test::SetBe32(large, 16, 64u << 20);
+    FontBytes out;
+    WideString message;
+    {
+        test::AllocationLimit limit(32u << 20);
+        EXPECT_FALSE(UnpackWoff2(large, out, message));
+    }
+    EXPECT_EQ(message, u"Decoded font is too large.");
+    EXPECT_TRUE(out.empty());
+    // Within the limit the same file decodes.
+    EXPECT_TRUE(UnpackWoff2(large, out, message));
+    EXPECT_EQ(out.size(), 64u << 20);
 }
 
 TEST(UnpackWoff2, CollectionDecodesToACollection) {

@@ -49,7 +49,9 @@ TEST(IntellifontTables, CompositionTableFollowsTheDecompositions) {
         const CompositionRow& r = kCompositionTable[i];
         EXPECT_GE(r.code, 0x00C0);
         EXPECT_LE(r.code, 0x017F);
-        if (i > 0) EXPECT_LT(kCompositionTable[i - 1].code, r.code);
+        if (i > 0) {
+            EXPECT_LT(kCompositionTable[i - 1].code, r.code);
+        }
         EXPECT_EQ(accents.count(r.accent), 1u) << std::hex << r.code;
         EXPECT_NE(r.code, 0x0110);
     }

@@ -248,7 +248,9 @@ TEST(IntellifontRasterise, CurveStepsGrowWithGlyphSize) {
             return out;
         };
         EXPECT_EQ(cell, render(c.steps)) << c.pixels << " px";
-        if (c.pixels >= 24) EXPECT_NE(cell, render(c.steps - 1)) << c.pixels << " px";
+        if (c.pixels >= 24) {
+            EXPECT_NE(cell, render(c.steps - 1)) << c.pixels << " px";
+        }
     }
 }
 

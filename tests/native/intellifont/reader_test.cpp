@@ -232,7 +232,9 @@ TEST(IntellifontReader, SizesStopAtThePixelStoreLimit) {
         EXPECT_EQ(data.sizes.size(), 1 + c.sizes) << c.name;
         EXPECT_LE(data.pixels.size(), kAmigaPixelLimit) << c.name;
         EXPECT_EQ(rows.size(), c.sizes > 0 ? 2u : 0u) << c.name;
-        if (c.sizes == 0) EXPECT_EQ(data.pixels.size(), c.prefill) << c.name;
+        if (c.sizes == 0) {
+            EXPECT_EQ(data.pixels.size(), c.prefill) << c.name;
+        }
         for (size_t k = 0; k < c.sizes; ++k) {
             EXPECT_EQ(data.sizes[1 + k].ySize, kIntellifontPixelSizes[k]) << c.name;
             EXPECT_EQ(data.sizes[1 + k].glyphs[0].pixelOffset, int32_t(c.prefill + (k ? sizeBytes[0] : 0) +

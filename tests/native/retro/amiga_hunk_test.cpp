@@ -57,7 +57,9 @@ TEST(HunkFile, ResolvesPointersByRelocationOrHunkZero) {
     for (const Case& c : cases) {
         std::optional<HunkPointer> p = ResolveHunkPointer(*image, c.offset);
         ASSERT_EQ(p.has_value(), c.expected.has_value()) << c.offset;
-        if (p) EXPECT_EQ(std::make_pair(p->hunk, p->offset), *c.expected) << c.offset;
+        if (p) {
+            EXPECT_EQ(std::make_pair(p->hunk, p->offset), *c.expected) << c.offset;
+        }
     }
     // A pointer to the end of its target hunk or beyond is invalid.
     image->hunks[1].resize(12);
