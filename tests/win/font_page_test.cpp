@@ -268,7 +268,9 @@ TEST(FontPageLayout, ResizingMeasuresThePageAgainOnlyWhenTheWidthChanges) {
     GetClientRect(page.hwnd(), &client);
     const int width = client.right;
     auto scrollInfo = [&] {
-        SCROLLINFO si{sizeof si, SIF_ALL};
+        SCROLLINFO si{};
+        si.cbSize = sizeof si;
+        si.fMask = SIF_ALL;
         GetScrollInfo(page.hwnd(), SB_VERT, &si);
         return si;
     };
