@@ -109,6 +109,8 @@ void PrintUsage() {
         "  --menu                prints the items of the window's context menu and closes it\n"
         "  --menu-command ID     opens the context menu and chooses the item ID in it\n"
         "  --header              prints the two header lines a retro window last painted\n"
+        "  --sweep LIST          every export on every file of LIST (UTF-8, a path a line); counts\n"
+        "  --soak N LIST         N open/paint/close cycles over the files of LIST; counts, memory\n"
         "  --interactive         shows the window and runs its message loop\n",
         stderr);
 }
@@ -253,6 +255,18 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::wstring>& arg
             options.actions.push_back(action);
         } else if (name == "--header") {
             options.actions.push_back(Action(ActionKind::Header));
+        } else if (name == "--sweep") {
+            Action action(ActionKind::Sweep);
+            if (!value(action.path)) return std::nullopt;
+            options.actions.push_back(action);
+        } else if (name == "--soak") {
+            if (!value(text)) return std::nullopt;
+            Action action(ActionKind::Soak);
+            std::optional<int> count = ParseInt(ToUtf8(text), 1, 1000000);
+            if (!count) return bad(text);
+            action.first = *count;
+            if (!value(action.path)) return std::nullopt;
+            options.actions.push_back(action);
         } else if (name.size() > 1 && name[0] == '-' && name[1] == '-') {
             Diagnostic("unknown option %s", name.c_str());
             return std::nullopt;
@@ -269,7 +283,8 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::wstring>& arg
             return std::nullopt;
         }
         for (const Action& action : options.actions) {
-            if (action.kind != ActionKind::Detect) {
+            if (action.kind != ActionKind::Detect && action.kind != ActionKind::Sweep &&
+                action.kind != ActionKind::Soak) {
                 Diagnostic("a FILE is needed for the actions asked for");
                 return std::nullopt;
             }

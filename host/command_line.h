@@ -25,15 +25,17 @@ enum class ActionKind {
     RepeatMix,      // --repeat-mix N FILE|FILE...
     Menu,           // --menu, --menu-command ID
     Header,         // --header
+    Sweep,          // --sweep LIST
+    Soak,           // --soak N LIST
 };
 
 struct Action {
     explicit Action(ActionKind k) : kind(k) {}
     ActionKind kind;
     std::vector<KeyChord> keys;  // Keys; Wheel uses keys[0] for its modifiers
-    int first = 0;               // wheel delta, mouse x, command, width, repeat count, menu item (-1 none)
+    int first = 0;               // wheel delta, mouse x, command, width, repeat or soak count, menu item (-1 none)
     int second = 0;              // mouse y, command parameter, height
-    std::wstring path;           // Next, Png, ClipboardPng, Thumbnail
+    std::wstring path;           // Next, Png, ClipboardPng, Thumbnail, Sweep and Soak lists
     std::vector<std::wstring> paths;  // RepeatMix
 };
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "batch.h"
 #include "clipboard.h"
 #include "context_menu.h"
 #include "facts.h"
@@ -20,6 +21,10 @@ constexpr DWORD kThumbnailContentBytes = 8192;
 // Bytes past the detect buffer that must stay untouched.
 constexpr int kDetectGuardBytes = 64;
 constexpr unsigned char kGuardByte = 0xA5;
+// Files of a sweep list run once before counting starts; the list's first
+// entries are one file of each kind.
+constexpr int kSweepWarmUp = 12;
+constexpr int kSoakSampleEvery = 100;
 
 double MillisecondsSince(const LARGE_INTEGER& start) {
     LARGE_INTEGER now, frequency;
@@ -144,6 +149,8 @@ void HostSession::RunAction(const Action& action) {
         case ActionKind::RepeatMix: DoRepeatMix(action); break;
         case ActionKind::Menu: DoMenu(action); break;
         case ActionKind::Header: DoHeader(); break;
+        case ActionKind::Sweep:
+        case ActionKind::Soak: DoBatch(action); break;
     }
     PumpMessages();
 }
@@ -261,6 +268,18 @@ void HostSession::DoDetect() {
             break;
         }
     }
+}
+
+void HostSession::DoBatch(const Action& action) {
+    std::vector<std::wstring> paths;
+    if (!ReadPathList(FullPath(action.path), paths) || paths.empty()) {
+        actionFailed_ = true;
+        return;
+    }
+    // The warm-up opens one file of each kind the list starts with; a tenth
+    // of the soak's cycles settle the process's heaps before it is measured.
+    if (action.kind == ActionKind::Sweep) RunSweep(plugin_, lister_, options_.showFlags, paths, kSweepWarmUp);
+    else RunSoak(plugin_, lister_, options_.showFlags, paths, action.first, action.first / 10, kSoakSampleEvery);
 }
 
 bool HostSession::OpenPaintClose() {

@@ -50,6 +50,7 @@ private:
     bool MixRound(const std::vector<std::wstring>& files);
     void DoMenu(const Action& action);
     void DoHeader();
+    void DoBatch(const Action& action);
     bool OpenPaintClose();
     void PrintTiming(double loadMs);
 

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "common/text.h"
+#include "decode/sfnt_bounds.h"
 #include "decode/sfnt_info.h"
 #include "fontpage/load_steps.h"
 #include "platform/win32/wide.h"
@@ -214,6 +215,12 @@ void RegisterFont(FontPageState& state, const FontBytes& sfntData) {
         state.fileFontRegistered = true;
         state.registeredPath = state.path;
     } else {
+        // Data whose tables lie outside it is refused here, as GDI would refuse
+        // it, rather than handed to a loader that may read past its end.
+        if (!SfntTablesInBounds(sfntData)) {
+            state.message = u"Windows (GDI) cannot load this font (unsupported or damaged data).";
+            return;
+        }
         DWORD fontCount = 0;
         state.memFontHandle = sfntData.size() <= MAXDWORD
                                   ? AddFontMemResourceEx(const_cast<uint8_t*>(sfntData.data()), DWORD(sfntData.size()),

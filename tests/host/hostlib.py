@@ -68,14 +68,14 @@ def _start_wineserver(arch):
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
 
 
-def run_host_full(arch, args, plugin=None):
+def run_host_full(arch, args, plugin=None, timeout=RUN_TIMEOUT):
     """Runs the host of ARCH with ARGS; PLUGIN (a path) is passed as --plugin."""
     command = [WINE_RUN, arch, host_exe(arch)]
     if plugin:
         command += ["--plugin", plugin]
     command += [str(a) for a in args]
     for attempt in range(2):
-        done = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, timeout=RUN_TIMEOUT)
+        done = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout)
         stderr = done.stderr.decode("utf-8", "replace")
         # A wineserver shared with other programs can die under us; that is
         # the environment failing, not the host, so the run is made again.

@@ -37,6 +37,9 @@ inline void SetBe32(Bytes& b, size_t at, uint32_t v) {
     SetBe16(b, at, v >> 16);
     SetBe16(b, at + 2, v & 0xFFFF);
 }
+inline uint32_t ReadBe32(const Bytes& b, size_t at) {
+    return uint32_t(b.at(at)) << 24 | uint32_t(b.at(at + 1)) << 16 | uint32_t(b.at(at + 2)) << 8 | b.at(at + 3);
+}
 inline void SetLe16(Bytes& b, size_t at, uint32_t v) {
     if (b.size() < at + 2) b.resize(at + 2);
     b[at] = uint8_t(v);

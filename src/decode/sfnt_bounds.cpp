@@ -1,0 +1,35 @@
+#include "decode/sfnt_bounds.h"
+
+namespace gw {
+namespace {
+
+constexpr uint32_t kCollectionTag = 0x74746366;  // "ttcf"
+constexpr uint64_t kOffsetTableSize = 12;
+constexpr uint64_t kTableRecordSize = 16;
+
+bool DirectoryInBounds(ByteSpan data, uint64_t directory) {
+    if (!RangeFits(directory, kOffsetTableSize, data.size())) return false;
+    const uint16_t tableCount = *BeU16At(data, directory + 4);
+    const uint64_t records = directory + kOffsetTableSize;
+    if (!RangeFits(records, kTableRecordSize * tableCount, data.size())) return false;
+    for (uint64_t i = 0; i < tableCount; ++i) {
+        const uint64_t record = records + kTableRecordSize * i;
+        if (!RangeFits(*BeU32At(data, record + 8), *BeU32At(data, record + 12), data.size())) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool SfntTablesInBounds(ByteSpan data) {
+    std::optional<uint32_t> tag = BeU32At(data, 0);
+    if (!tag) return false;
+    if (*tag != kCollectionTag) return DirectoryInBounds(data, 0);
+    std::optional<uint32_t> fontCount = BeU32At(data, 8);
+    if (!fontCount || *fontCount == 0 || !RangeFits(12, 4 * uint64_t(*fontCount), data.size())) return false;
+    for (uint64_t i = 0; i < *fontCount; ++i)
+        if (!DirectoryInBounds(data, *BeU32At(data, 12 + 4 * i))) return false;
+    return true;
+}
+
+}  // namespace gw
