@@ -8,6 +8,7 @@
 
 #include "decode/container.h"
 #include "decode/fon_info.h"
+#include "decode/gdi_input_check.h"
 #include "decode/sfnt_info.h"
 #include "fontpage/font_registration.h"
 #include "fontpage/gdi_holders.h"
@@ -61,6 +62,12 @@ void ReadAndRegister(FontPageState& s) {
         if (s.containerKind == ContainerKind::FontResource) {
             ReadFontResources(ByteSpan(file.data(), file.size()), s.fon);
             s.resourceDescription = ReadResourceDescription(s.path);
+            // A header the system's loader cannot size a font from is refused
+            // here, as GDI refuses files it cannot read.
+            if (!FontResourceHeightsPlausible(ByteSpan(file.data(), file.size()))) {
+                s.message = u"Windows (GDI) cannot load this font file.";
+                return;
+            }
         } else {
             if (!UnpackToSfnt(std::move(file), s.containerKind, sfntData, s.message)) return;
             MarkLoadStep(LoadStep::Unpack);

@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "common/text.h"
-#include "decode/sfnt_bounds.h"
+#include "decode/gdi_input_check.h"
 #include "decode/sfnt_info.h"
 #include "fontpage/load_steps.h"
 #include "platform/win32/wide.h"

@@ -26,8 +26,8 @@ BATCH_FILES = 40
 BATCH_TIMEOUT = 900
 SOAK_CYCLES = 1000
 # Private memory may move by this much between the end of the warm-up and the
-# end of the soak: heaps settle in steps, and Wine keeps per-process caches
-# (glyph caches, font lists) that grow to their limits and stay there.
+# end of the soak, beyond what Wine keeps of memory font registrations: heaps
+# settle in steps, and Wine keeps per-process caches that grow to a limit.
 SOAK_MEMORY_TOLERANCE = 4 * 1024 * 1024
 
 
@@ -78,6 +78,21 @@ def every_real_font():
     files += sorted(p for p in glob.glob(os.path.join(FONTS, "fonts-*", "**", "*"), recursive=True)
                     if os.path.isfile(p) and p.lower().endswith(FONT_EXTENSIONS))
     return files
+
+
+def wine_retained_bytes(path):
+    """What Wine 8 keeps of one memory registration of PATH for the life of
+    the process (its RemoveFontMemResourceEx is a stub): the SFNT data the
+    plug-in registers, the file itself or, for WOFF and WOFF2, the unpacked
+    size their headers give. .FON files are registered from the file and
+    keep nothing; a file that GDI is never given keeps nothing either."""
+    with open(path, "rb") as f:
+        head = f.read(20)
+    if head[:4] in (b"\0\1\0\0", b"OTTO", b"true", b"ttcf"):
+        return os.path.getsize(path)
+    if head[:4] in (b"wOFF", b"wOF2"):
+        return struct.unpack_from(">I", head, 16)[0]
+    return 0
 
 
 def write_list(path, files):
@@ -179,12 +194,26 @@ class SweepAndSoak(ArchTestCase):
         for key in ("gdi", "user", "handles", "temp"):
             self.assertEqual(start[key], end[key], key)
         growth = int(end["private"]) - int(start["private"])
+        warm_up = SOAK_CYCLES // 10
+        retained = sum(wine_retained_bytes(mix[i % len(mix)]) for i in range(warm_up, SOAK_CYCLES))
         samples = [int(key_values(s.split(" ", 1)[1])["private"]) for s in facts(run.lines, "soak-sample")]
         self.report("soak: %d cycles over %d kinds; gdi=%s user=%s handles=%s temp=%s at start and end; private "
-                    "bytes %d after warm-up, %d at the end (%+d), samples every 100 cycles %s"
+                    "bytes %d after warm-up, %d at the end (%+d; Wine keeps %d of memory registrations); "
+                    "samples every 100 cycles %s"
                     % (SOAK_CYCLES, len(mix), end["gdi"], end["user"], end["handles"], end["temp"],
-                       int(start["private"]), int(end["private"]), growth, samples))
+                       int(start["private"]), int(end["private"]), growth, retained, samples))
         self.assertGreater(int(start["private"]), 0, "private bytes not measured")
+        self.assertLess(abs(growth - retained), SOAK_MEMORY_TOLERANCE)
+        # The kinds GDI is never given memory of: flat by themselves.
+        quiet = [not_a_font, corpus("atari8", "raw", "ATARI.FNT"),
+                 corpus("amiga-bitmap", "aros-russian", "Fonts", "topaz.font"), SSERIFE]
+        listed = write_list(os.path.join(self.out, "soak-quiet.txt"), quiet)
+        run = hostlib.run_host_full(self.arch, ["--soak", SOAK_CYCLES // 2, listed], timeout=BATCH_TIMEOUT)
+        self.assertEqual(run.rc, 0, run.stderr[-2000:])
+        start = key_values(facts(run.lines, "soak-start")[0])
+        end = key_values(facts(run.lines, "soak-end")[0])
+        growth = int(end["private"]) - int(start["private"])
+        self.report("soak without memory registrations: %d cycles, private bytes %+d" % (SOAK_CYCLES // 2, growth))
         self.assertLess(abs(growth), SOAK_MEMORY_TOLERANCE)
 
 

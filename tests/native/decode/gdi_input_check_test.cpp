@@ -1,6 +1,7 @@
-// The check that keeps SFNT data with tables outside it away from the
-// system's font loader: damaged directories are caught, and no real font
-// (nor the SFNT data unpacked from a real WOFF or WOFF2) is refused.
+// The checks that keep damaged font data away from the system's font loader:
+// SFNT tables outside the data and FNT pixel heights beyond 16 signed bits
+// are caught, and no real font (nor the SFNT data unpacked from a real WOFF
+// or WOFF2, nor a real .FON) is refused.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +13,7 @@
 #include "common/text.h"
 #include "decode/container.h"
 #include "decode/font_builders.h"
-#include "decode/sfnt_bounds.h"
+#include "decode/gdi_input_check.h"
 #include "platform/platform.h"
 
 namespace gw {
@@ -114,27 +115,69 @@ TEST(SfntTablesInBounds, DirectoriesAndTablesMustLieInsideTheData) {
     }
 }
 
+Bytes FntOfHeight(uint16_t height) {
+    test::FntHeader h;
+    h.pixHeight = height;
+    return test::BuildFnt(h);
+}
+
+Bytes FonOfHeights(uint16_t first, uint16_t second) {
+    return test::BuildNe({{0x8008, FntOfHeight(first)}, {0x8008, FntOfHeight(second)}});
+}
+
+TEST(FontResourceHeightsPlausible, HeightsBeyondSixteenSignedBitsAreRefused) {
+    const struct {
+        const char* name;
+        Bytes data;
+        bool plausible;
+    } cases[] = {
+        {"bare FNT of height 13", FntOfHeight(13), true},
+        {"bare FNT of the largest height", FntOfHeight(0x7FFF), true},
+        {"bare FNT of height 32768", FntOfHeight(0x8000), false},
+        {"bare FNT of height 65535", FntOfHeight(0xFFFF), false},
+        {"FON of two sane sizes", FonOfHeights(13, 16), true},
+        {"FON whose second size is 32768 high", FonOfHeights(13, 0x8000), false},
+        {"data too short to hold a height", Bytes{1, 2, 3}, true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FontResourceHeightsPlausible(c.data), c.plausible) << c.name;
+}
+
 namespace fs = std::filesystem;
 
-TEST(SfntTablesInBounds, EveryRealFontPasses) {
+std::vector<fs::path> RealFonts(std::initializer_list<const char*> extensions) {
+    std::vector<fs::path> out;
     const char* env = std::getenv("GW_TEST_FONTS");
-    const fs::path dir = env ? fs::path(env) : fs::path(GW_BUILD_DIR) / ".." / "test-fonts";
-    if (!fs::is_directory(dir)) GTEST_SKIP() << "no test fonts at " << dir;
-    int checked = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-        std::string ext = entry.path().extension().string();
-        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-        if (!entry.is_regular_file() || (ext != ".ttf" && ext != ".otf" && ext != ".ttc" && ext != ".woff" &&
-                                         ext != ".woff2"))
-            continue;
-        FontBytes file, sfnt;
-        WideString message;
-        ASSERT_TRUE(ReadWholeFile(Utf8ToWide(entry.path().string()), kFontPageReadLimit, file, message));
-        ASSERT_TRUE(UnpackToSfnt(file, DetectContainer(file), sfnt, message)) << entry.path();
-        EXPECT_TRUE(SfntTablesInBounds(sfnt)) << entry.path();
-        ++checked;
+    for (const fs::path& dir : {env ? fs::path(env) : fs::path(GW_BUILD_DIR) / ".." / "test-fonts", fs::path(GW_CORPUS)}) {
+        if (!fs::is_directory(dir)) continue;
+        for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+            std::string ext = entry.path().extension().string();
+            std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+            for (const char* wanted : extensions)
+                if (entry.is_regular_file() && ext == wanted) out.push_back(entry.path());
+        }
     }
-    EXPECT_GT(checked, 100);
+    return out;
+}
+
+FontBytes ReadFont(const fs::path& path) {
+    FontBytes file;
+    WideString message;
+    EXPECT_TRUE(ReadWholeFile(Utf8ToWide(path.string()), kFontPageReadLimit, file, message)) << path;
+    return file;
+}
+
+TEST(GdiInputChecks, EveryRealFontPasses) {
+    const std::vector<fs::path> sfnt = RealFonts({".ttf", ".otf", ".ttc", ".woff", ".woff2"});
+    const std::vector<fs::path> resources = RealFonts({".fon", ".fnt"});
+    if (sfnt.size() < 100) GTEST_SKIP() << "the test fonts are not fetched";
+    for (const fs::path& path : sfnt) {
+        FontBytes file = ReadFont(path), data;
+        WideString message;
+        ASSERT_TRUE(UnpackToSfnt(file, DetectContainer(file), data, message)) << path;
+        EXPECT_TRUE(SfntTablesInBounds(data)) << path;
+    }
+    EXPECT_GT(resources.size(), 40u);
+    for (const fs::path& path : resources) EXPECT_TRUE(FontResourceHeightsPlausible(ReadFont(path))) << path;
 }
 
 }  // namespace

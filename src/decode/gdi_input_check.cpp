@@ -1,4 +1,6 @@
-#include "decode/sfnt_bounds.h"
+#include "decode/gdi_input_check.h"
+
+#include "decode/fon_info.h"
 
 namespace gw {
 namespace {
@@ -6,6 +8,8 @@ namespace {
 constexpr uint32_t kCollectionTag = 0x74746366;  // "ttcf"
 constexpr uint64_t kOffsetTableSize = 12;
 constexpr uint64_t kTableRecordSize = 16;
+constexpr uint64_t kFntPixHeightOffset = 88;
+constexpr int kMaxPixHeight = 0x7FFF;
 
 bool DirectoryInBounds(ByteSpan data, uint64_t directory) {
     if (!RangeFits(directory, kOffsetTableSize, data.size())) return false;
@@ -30,6 +34,21 @@ bool SfntTablesInBounds(ByteSpan data) {
     for (uint64_t i = 0; i < *fontCount; ++i)
         if (!DirectoryInBounds(data, *BeU32At(data, 12 + 4 * i))) return false;
     return true;
+}
+
+bool FontResourceHeightsPlausible(ByteSpan data) {
+    FonInfo info;
+    if (ReadFontResources(data, info)) {
+        for (const FntResource& resource : info.resources)
+            if (resource.pixHeight > kMaxPixHeight) return false;
+        return true;
+    }
+    // Anything else is looked at only when it starts as a bare FNT does; the
+    // loader refuses other data before it reads a height.
+    std::optional<uint16_t> version = LeU16At(data, 0);
+    if (!version || (*version != 0x100 && *version != 0x200 && *version != 0x300)) return true;
+    std::optional<uint16_t> height = LeU16At(data, kFntPixHeightOffset);
+    return !height || *height <= kMaxPixHeight;
 }
 
 }  // namespace gw

@@ -1,0 +1,23 @@
+// Checks on font data before it is handed to the system's font loader.
+// Loaders trust the numbers in a font: Wine's, given a table directory that
+// claims more tables than the file holds or an FNT header whose pixel height
+// does not fit a signed 16-bit number, reads past the data or divides by zero
+// while it holds its font lock, and every later font call of the process then
+// waits for ever. Data that fails these checks is never given to GDI; the page
+// says that GDI cannot load it.
+#pragma once
+
+#include "common/byte_reader.h"
+
+namespace gw {
+
+// True when every table directory of the data (one font, or each member of a
+// "ttcf" collection) and every table it lists lie inside the data.
+bool SfntTablesInBounds(ByteSpan data);
+
+// True unless an FNT header of the data (each font resource of a .FON, or the
+// data itself when it starts with an FNT version) gives a pixel height of
+// 32,768 or more.
+bool FontResourceHeightsPlausible(ByteSpan data);
+
+}  // namespace gw
