@@ -21,7 +21,11 @@ FONTS = os.path.join(BUILD, "test-fonts")
 CORPUS = os.path.abspath(os.path.join(hostlib.ROOT, "..", "shared", "corpus"))
 WINDOW_CLASSES = {"GlyphwickWLX", "GlyphwickRetroWLX"}
 FONT_EXTENSIONS = (".ttf", ".otf", ".ttc", ".otc", ".woff", ".woff2", ".fon", ".fnt")
-BATCH_FILES = 40
+BATCH_FILES = 120
+# Under the 32-bit emulator an open costs several times more: that width
+# takes every corpus file and every damaged copy, and one in this many of
+# the other fonts (the large CJK collections among them).
+WIN32_FONT_SAMPLE = 6
 # Several hundred opens under an emulated 32-bit Wine take minutes, not seconds.
 BATCH_TIMEOUT = 900
 SOAK_CYCLES = 1000
@@ -54,7 +58,10 @@ def corpus(*parts):
 def make_collection(out, members):
     """A small TrueType collection of MEMBERS (SFNT files), so that face
     switching is exercised without the 25 MB CJK collections."""
-    blobs = [open(m, "rb").read() for m in members]
+    blobs = []
+    for member in members:
+        with open(member, "rb") as f:
+            blobs.append(f.read())
     header = 12 + 4 * len(blobs)
     offsets, body = [], b""
     for blob in blobs:
@@ -73,11 +80,11 @@ def make_collection(out, members):
     return out
 
 
-def every_real_font():
+def every_real_font(font_sample=1):
     files = sorted(p for p in glob.glob(os.path.join(CORPUS, "**", "*"), recursive=True) if os.path.isfile(p))
-    files += sorted(p for p in glob.glob(os.path.join(FONTS, "fonts-*", "**", "*"), recursive=True)
-                    if os.path.isfile(p) and p.lower().endswith(FONT_EXTENSIONS))
-    return files
+    fonts = sorted(p for p in glob.glob(os.path.join(FONTS, "fonts-*", "**", "*"), recursive=True)
+                   if os.path.isfile(p) and p.lower().endswith(FONT_EXTENSIONS))
+    return files + fonts[::font_sample]
 
 
 def wine_retained_bytes(path):
@@ -167,10 +174,10 @@ class SweepAndSoak(ArchTestCase):
         return results
 
     def test_every_font_and_its_damaged_copies(self):
-        real = every_real_font()
+        real = every_real_font(WIN32_FONT_SAMPLE if self.arch == "win32" else 1)
         damaged = self.mutants()
-        outcomes = self.sweep(real, "real")
-        outcomes.update(self.sweep(damaged, "damaged"))
+        outcomes = self.sweep(damaged, "damaged")
+        outcomes.update(self.sweep(real, "real"))
         retro = sum(1 for v in outcomes.values() if v["window"] == "GlyphwickRetroWLX")
         thumbnails = sum(1 for v in outcomes.values() if v["thumbnail"] not in ("null", "absent"))
         self.report("sweep: %d real files, %d damaged copies; %d charsets, %d font pages, %d thumbnails"
