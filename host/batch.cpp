@@ -85,24 +85,11 @@ std::vector<WCHAR> Writable(const std::wstring& text) {
     return out;
 }
 
-std::vector<char> FileStart(const std::wstring& path) {
-    std::vector<char> bytes;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return bytes;
-    bytes.resize(kContentBytes);
-    DWORD got = 0;
-    if (!ReadFile(file, bytes.data(), kContentBytes, &got, nullptr)) got = 0;
-    bytes.resize(got);
-    CloseHandle(file);
-    return bytes;
-}
-
 // "WxH" of a thumbnail, or "null"; the bitmap is the caller's and is deleted.
 std::string Thumbnail(ListerPlugin& plugin, const std::wstring& path) {
     if (!plugin.listGetPreviewBitmapW) return "absent";
     std::vector<WCHAR> name = Writable(path);
-    std::vector<char> content = FileStart(path);
+    std::vector<char> content = ReadFileStart(path, kContentBytes);
     HBITMAP bitmap = plugin.listGetPreviewBitmapW(name.data(), kThumbnailSide, kThumbnailSide,
                                                   content.empty() ? nullptr : content.data(),
                                                   static_cast<int>(content.size()));

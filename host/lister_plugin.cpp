@@ -88,4 +88,17 @@ std::wstring FullPath(const std::wstring& path) {
     return full;
 }
 
+std::vector<char> ReadFileStart(const std::wstring& path, DWORD limit) {
+    std::vector<char> bytes;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return bytes;
+    bytes.resize(limit);
+    DWORD got = 0;
+    if (!ReadFile(file, bytes.data(), limit, &got, nullptr)) got = 0;
+    bytes.resize(got);
+    CloseHandle(file);
+    return bytes;
+}
+
 }  // namespace gw::host

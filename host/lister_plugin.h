@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace gw::host {
 
@@ -72,5 +73,8 @@ private:
 std::wstring DefaultPluginPath();
 // A full path, as the file manager passes it.
 std::wstring FullPath(const std::wstring& path);
+// The first `limit` bytes of a file (fewer when it is shorter; none when it
+// cannot be read): what the file manager hands over with a thumbnail request.
+std::vector<char> ReadFileStart(const std::wstring& path, DWORD limit);
 
 }  // namespace gw::host

@@ -39,19 +39,6 @@ std::string WindowClassName(HWND window) {
     return ToUtf8(std::wstring(name, n > 0 ? n : 0));
 }
 
-std::vector<char> ReadFileStart(const std::wstring& path, DWORD limit) {
-    std::vector<char> bytes;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return bytes;
-    bytes.resize(limit);
-    DWORD got = 0;
-    if (!ReadFile(file, bytes.data(), limit, &got, nullptr)) got = 0;
-    bytes.resize(got);
-    CloseHandle(file);
-    return bytes;
-}
-
 std::string SizeText(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
 
 }  // namespace
