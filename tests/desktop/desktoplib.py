@@ -46,6 +46,8 @@ class Image:
         return Image(width, height, [row[3 * x:3 * (x + width)] for row in self.rows[y:y + height]])
 
     def __eq__(self, other):
+        if not isinstance(other, Image):
+            return NotImplemented
         return (self.width, self.height, self.rows) == (other.width, other.height, other.rows)
 
     def column(self, x, top, bottom):
@@ -211,6 +213,19 @@ class Desktop:
         if dump.returncode != 0:
             raise RuntimeError("xwd failed: " + dump.stderr.decode(errors="replace"))
         return read_xwd(dump.stdout)
+
+    def window(self, window_id):
+        """A top-level X window's own pixels. Popup menus need this: Wine
+        gives them a visual of their own, and a dump of the root window
+        shows them black."""
+        dump = self.run(["xwd", "-id", window_id, "-silent"])
+        if dump.returncode != 0:
+            raise RuntimeError("xwd -id %s failed: %s" % (window_id, dump.stderr.decode(errors="replace")))
+        return read_xwd(dump.stdout)
+
+    def viewable(self, window_id):
+        info = self.run(["xwininfo", "-id", window_id])
+        return info.returncode == 0 and b"IsViewable" in info.stdout
 
     def xdotool(self, *args):
         done = self.run(["xdotool"] + [str(a) for a in args])

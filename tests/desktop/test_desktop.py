@@ -5,10 +5,11 @@ input to the focused window, draws scroll bars and shows popup menus; the
 screenshots stay in build/desktop/ for people to look at."""
 import os
 import re
+import time
 import unittest
 
 import hostlib
-from desktoplib import Desktop
+from desktoplib import SHOTS, Desktop
 
 FONTS = os.path.join(hostlib.BUILD, "test-fonts")
 CORPUS = os.path.abspath(os.path.join(hostlib.ROOT, "..", "shared", "corpus"))
@@ -186,13 +187,15 @@ MENU_ITEMS = ["Zoom in", "Zoom out", "Fit to window", "mode 0", "mode 1", "mode 
 
 
 def menu_window(before, after):
-    """(x, y, w, h) of the one top-level window in AFTER that BEFORE lacks."""
-    new = [line for line in after if line not in before]
-    for line in new:
+    """(window id, (x, y, w, h)) of the one sizeable top-level window in
+    AFTER that BEFORE lacks (xwininfo lines), None if there is none."""
+    for line in after:
+        if line in before:
+            continue
         match = re.search(r"(\d+)x(\d+)\+(-?\d+)\+(-?\d+)", line)
         if match and int(match.group(1)) > 40 and int(match.group(2)) > 40:
             w, h, x, y = (int(v) for v in match.groups())
-            return x, y, w, h
+            return line.split()[0], (x, y, w, h)
     return None
 
 
@@ -214,6 +217,9 @@ def menu_rows(menu):
         if has_text and start is None:
             start = y
         elif not has_text and start is not None:
+            # A gap of a row or two lies inside one entry's text ("+").
+            if bands and start - bands[-1][1] <= 2:
+                start = bands.pop()[0]
             bands.append((start, y))
             start = None
     items = []
@@ -234,23 +240,32 @@ class RetroWindowOnDesktop(DesktopCase):
         return lister
 
     def open_menu(self, lister, at):
+        """Right click at AT; the menu's place on the screen and its pixels."""
         before = self.desktop.top_level_names()
         lister.click(*at, button=3)
-        screen = lister.screen_shot("menu")
-        rect = None
-        for _ in range(20):
-            rect = menu_window(before, self.desktop.top_level_names())
-            if rect:
+        found = None
+        for _ in range(40):
+            found = menu_window(before, self.desktop.top_level_names())
+            if found:
                 break
-            screen = lister.screen_shot("menu")
-        self.assertIsNotNone(rect, "a right click opens a popup menu")
-        x, y, w, h = rect
-        return rect, screen.crop(x, y, w, h)
+            time.sleep(0.25)
+        self.assertIsNotNone(found, "a right click opens a popup menu")
+        window_id, rect = found
+        previous = None
+        for _ in range(40):
+            current = self.desktop.window(window_id)
+            if current == previous and menu_rows(current):
+                break
+            previous = current
+            time.sleep(0.25)
+        current.save(os.path.join(SHOTS, "%s-menu-%d.png" % (self.arch, len(os.listdir(SHOTS)))))
+        return window_id, rect, current
 
     def test_context_menu_shows_check_marks_and_its_choice_changes_the_view(self):
         lister = self.open_charset()
         grid_on = lister.shot("retro-grid")
-        rect, menu = self.open_menu(lister, (WIDTH // 2, HEIGHT // 2))
+        menu_id, rect, menu = self.open_menu(lister, (WIDTH // 2, HEIGHT // 2))
+        self.assertTrue(self.desktop.viewable(menu_id))
         items = menu_rows(menu)
         self.assertEqual(len(items), len(MENU_ITEMS), "one text band per entry: %r" % (items,))
         checked = [name for name, item in zip(MENU_ITEMS, items) if item[2]]
@@ -261,9 +276,9 @@ class RetroWindowOnDesktop(DesktopCase):
         self.desktop.xdotool("mousemove", rect[0] + rect[2] // 2, rect[1] + (top + bottom) // 2, "click", 1)
         grid_off = lister.shot("retro-grid-off")
         self.assertNotEqual(grid_off, grid_on, "choosing Grid redraws the charset without grid lines")
-        self.assertIsNone(menu_window(self.desktop.top_level_names(), self.desktop.top_level_names()))
+        self.assertFalse(self.desktop.viewable(menu_id), "the menu is gone")
 
-        rect, menu = self.open_menu(lister, (WIDTH // 2, HEIGHT // 2))
+        _, _, menu = self.open_menu(lister, (WIDTH // 2, HEIGHT // 2))
         checked = [name for name, item in zip(MENU_ITEMS, menu_rows(menu)) if item[2]]
         self.assertEqual(checked, ["Fit to window", "mode 0"])
         lister.key("Escape")  # closes the menu only
@@ -273,10 +288,15 @@ class RetroWindowOnDesktop(DesktopCase):
         plain = lister.page(lister.shot("hover-none"))
         self.assertEqual(share_of(plain, HOVER), 0)
         found = []
-        # Points of a coarse lattice over the page until two far apart lie on glyphs.
-        for y in range(HEIGHT // 6, HEIGHT, HEIGHT // 6):
-            for x in range(WIDTH // 8, WIDTH, WIDTH // 4):
-                if found and abs(found[0][0][0] - x) + abs(found[0][0][1] - y) < WIDTH // 3:
+        # Points of a lattice over what the page shows (not its background),
+        # from the top, until two some way apart lie on glyphs.
+        background = plain.pixel(plain.width - 1, plain.height - 1)
+        header = 40
+        for y in range(header, plain.height, 12):
+            for x in range(4, plain.width, 24):
+                if plain.pixel(x, y) == background:
+                    continue
+                if found and abs(found[0][0][0] - x) + abs(found[0][0][1] - y) < 100:
                     continue
                 lister.move(x, y)
                 image = lister.page(lister.shot("hover"))
