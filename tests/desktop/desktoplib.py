@@ -24,6 +24,8 @@ import hostlib  # noqa: E402
 ROOT = hostlib.ROOT
 BUILD = hostlib.BUILD
 SHOTS = os.path.join(BUILD, "desktop")
+# Wine's X11 driver, not the null one: a prefix apart from the tests' own.
+DESKTOP_PREFIX = os.path.join(BUILD, "wine", "desktop")
 SCREEN = (1280, 800)
 TOOLS = ("Xvfb", "xdotool", "xwd", "xwininfo")
 # How long the screen must stay unchanged to count as settled, and how long
@@ -131,8 +133,8 @@ def missing_tools():
 
 
 class Desktop:
-    """One Xvfb for the whole run and a Wine prefix per architecture that
-    uses the X11 driver (build/wine/desktop-<arch>)."""
+    """One Xvfb for the whole run and a Wine prefix that uses the X11 driver
+    (build/wine/desktop)."""
     _shared = None
     unavailable = None
 
@@ -166,7 +168,7 @@ class Desktop:
             raise RuntimeError("Xvfb did not start")
         self.display = ":" + number.strip().decode()
         self.env = dict(os.environ, DISPLAY=self.display)
-        self.prefixes = {}
+        self.started = False
         os.makedirs(SHOTS, exist_ok=True)
 
     def run(self, command, **kwargs):
@@ -175,33 +177,33 @@ class Desktop:
 
     def wine_command(self, arch, script, *args):
         """bash running SCRIPT with the loader of ARCH set up for the desktop
-        prefix ($GW_WINE, $GW_WINESERVER); ARGS are $1..."""
-        prefix = os.path.join(BUILD, "wine", "desktop-" + arch)
+        prefix (gw_wine, $GW_WINESERVER); ARGS are $1..."""
         return ["bash", "-c", '. "$0/tools/wine-env" "$1" && export WINEPREFIX="$2" && shift 2 && ' + script,
-                ROOT, arch, prefix] + list(args)
+                ROOT, arch, DESKTOP_PREFIX] + list(args)
 
     def prefix(self, arch):
-        """Makes the prefix once and starts its wineserver for this run."""
-        if arch not in self.prefixes:
-            prefix = os.path.join(BUILD, "wine", "desktop-" + arch)
-            if not os.path.exists(os.path.join(prefix, ".glyphwick-ready")):
-                os.makedirs(prefix, exist_ok=True)
-                subprocess.run(self.wine_command(arch, '"$GW_WINE" wineboot -i >/dev/null 2>&1; "$GW_WINESERVER" -w'),
-                               env=self.env, stdin=subprocess.DEVNULL, capture_output=True, timeout=600)
-                open(os.path.join(prefix, ".glyphwick-ready"), "w").close()
+        """Makes the prefix (both widths share it, as in tools/wine-prefix)
+        once and starts its wineserver for this run."""
+        if not self.started:
+            if not os.path.exists(os.path.join(DESKTOP_PREFIX, ".glyphwick-ready")):
+                os.makedirs(DESKTOP_PREFIX, exist_ok=True)
+                subprocess.run(self.wine_command("win64", '"$GW_ROOT/tools/i386-exec" /usr/lib/wine/wine64 wineboot -i '
+                                                          '>/dev/null 2>&1; "$GW_WINESERVER" -w'),
+                               env=self.env, stdin=subprocess.DEVNULL, capture_output=True, timeout=900)
+                open(os.path.join(DESKTOP_PREFIX, ".glyphwick-ready"), "w").close()
             # A server of its own, kept for the run and started under this
             # display; primed so that each host starts quickly.
-            subprocess.run(self.wine_command(arch, '"$GW_WINESERVER" -k; "$GW_WINESERVER" -p30 >/dev/null 2>&1; '
-                                                   '"$GW_WINE" wineboot >/dev/null 2>&1'),
-                           env=self.env, stdin=subprocess.DEVNULL, capture_output=True, timeout=300)
-            self.prefixes[arch] = prefix
-        return self.prefixes[arch]
+            subprocess.run(self.wine_command("win64", '"$GW_WINESERVER" -k; "$GW_WINESERVER" -p30 >/dev/null 2>&1; '
+                                                      'gw_wine wineboot >/dev/null 2>&1'),
+                           env=self.env, stdin=subprocess.DEVNULL, capture_output=True, timeout=600)
+            self.started = True
+        return DESKTOP_PREFIX
 
     def stop(self):
-        for arch in self.prefixes:
-            subprocess.run(self.wine_command(arch, '"$GW_WINESERVER" -k'), env=self.env,
+        if self.started:
+            subprocess.run(self.wine_command("win64", '"$GW_WINESERVER" -k'), env=self.env,
                            stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
-        self.prefixes = {}
+            self.started = False
         self.server.terminate()
         try:
             self.server.wait(10)
@@ -253,7 +255,7 @@ class Lister:
         args = [hostlib.host_exe(arch), "Z:" + os.path.abspath(path), "--interactive",
                 "--size", "%dx%d" % size] + list(options)
         with open(self.output, "wb") as out:
-            self.process = subprocess.Popen(desktop.wine_command(arch, 'exec "$GW_WINE" "$@"', *args),
+            self.process = subprocess.Popen(desktop.wine_command(arch, 'gw_wine "$@"', *args),
                                             env=desktop.env, stdin=subprocess.DEVNULL, stdout=out,
                                             stderr=subprocess.DEVNULL, start_new_session=True)
         shown = self.wait_fact("shown", prefix=True)

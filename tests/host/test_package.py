@@ -80,6 +80,7 @@ class Unpacked:
 
 
 def tearDownModule():
+    InstallPrefix.stop()
     if Unpacked.folder:
         shutil.rmtree(Unpacked.folder, ignore_errors=True)
 
@@ -140,49 +141,66 @@ class PackageContents(unittest.TestCase):
         self.assertIn("Installing", text)
 
 
+class InstallPrefix:
+    """A new Wine prefix (build/wine/install, made afresh once per run, with
+    the null display driver; both widths share it, as in tools/wine-prefix)
+    with the package installed by the install file's rules: the archive's
+    files into <the file manager's folder>\\plugins\\wlx\\<defaultdir>."""
+    path = os.path.join(BUILD, "wine", "install")
+    folder = None
+
+    @classmethod
+    def wine(cls, arch, script, *args, timeout=600):
+        command = ["bash", "-c", '. "$0/tools/wine-env" "$1" && export WINEPREFIX="$2" && shift 2 && ' + script,
+                   ROOT, arch, cls.path] + [str(a) for a in args]
+        return subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout)
+
+    @classmethod
+    def get(cls, package):
+        if cls.folder is None:
+            shutil.rmtree(cls.path, ignore_errors=True)
+            os.makedirs(cls.path)
+            cls.wine("win64", '"$GW_ROOT/tools/i386-exec" /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1; '
+                              'gw_wine reg add "HKCU\\Software\\Wine\\Drivers" /v Graphics /d null /f >/dev/null 2>&1; '
+                              '"$GW_WINESERVER" -w; "$GW_WINESERVER" -p30 >/dev/null 2>&1')
+            with open(os.path.join(package.folder, "pluginst.inf"), encoding="ascii") as f:
+                cls.section = read_inf(f.read())["plugininstall"]
+            folder = os.path.join(cls.path, "drive_c", *PLUGIN_FOLDER, cls.section["defaultdir"])
+            os.makedirs(folder)
+            for name in package.names:
+                shutil.copy(os.path.join(package.folder, name), folder)
+            cls.folder = folder
+        return cls
+
+    @classmethod
+    def stop(cls):
+        if cls.folder is not None:
+            cls.wine("win64", '"$GW_WINESERVER" -k >/dev/null 2>&1', timeout=60)
+
+
 @for_each_arch
 class InstalledPackage(ArchTestCase):
-    """Installs the package as the file manager does (the archive's files
-    into <its folder>\\plugins\\wlx\\<defaultdir>) into a new prefix, then
-    has the host load the plug-in of its width from there."""
+    """The host of each width loads the plug-in the file manager of that
+    width would take from the installed folder."""
 
     def setUp(self):
         super().setUp()
         need_package(self)
-        self.package = Unpacked.get()
-        self.prefix = os.path.join(BUILD, "wine", "install-" + self.arch)
-
-    def wine(self, script, *args, timeout=300):
-        command = ["bash", "-c", '. "$0/tools/wine-env" "$1" && export WINEPREFIX="$2" && shift 2 && ' + script,
-                   ROOT, self.arch, self.prefix] + [str(a) for a in args]
-        return subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout)
+        self.install = InstallPrefix.get(Unpacked.get())
 
     def test_host_loads_the_installed_plugin(self):
-        shutil.rmtree(self.prefix, ignore_errors=True)
-        os.makedirs(self.prefix)
-        try:
-            self.wine('"$GW_WINE" wineboot -i >/dev/null 2>&1; '
-                      '"$GW_WINE" reg add "HKCU\\Software\\Wine\\Drivers" /v Graphics /d null /f >/dev/null 2>&1; '
-                      '"$GW_WINESERVER" -w')
-            inf = read_inf(open(os.path.join(self.package.folder, "pluginst.inf"), encoding="ascii").read())
-            section = inf["plugininstall"]
-            folder = os.path.join(self.prefix, "drive_c", *PLUGIN_FOLDER, section["defaultdir"])
-            os.makedirs(folder)
-            for name in self.package.names:
-                shutil.copy(os.path.join(self.package.folder, name), folder)
-            plugin = section["file"] + ("64" if self.arch == "win64" else "")
-            windows_path = "C:\\" + "\\".join(PLUGIN_FOLDER + (section["defaultdir"], plugin))
-            shot = os.path.join(BUILD, "dist", "installed-%s.png" % self.arch)
-            done = self.wine('"$GW_WINE" "$@"', host_exe(self.arch), "--plugin", windows_path,
-                             "Z:" + PAGE_FONT, "--size", "400x300", "--png", shot)
-            lines = done.stdout.decode("utf-8", "replace").replace("\r", "").splitlines()
-            self.assertEqual(done.returncode, 0, "host output: %r %s" % (lines, done.stderr.decode(errors="replace")))
-            self.assertEqual(fact(lines, "class"), "GlyphwickWLX")
-            png = read_png(shot)
-            # The client area of the plug-in: the host's less the scroll bar.
-            self.assertEqual(png.height, 300)
-            self.assertTrue(350 < png.width <= 400, png.width)
-            colours = {png.pixel(x, y) for y in range(0, 300, 5) for x in range(0, 400, 5)}
-            self.assertGreater(len(colours), 10, "the installed plug-in draws the page")
-        finally:
-            self.wine('"$GW_WINESERVER" -k >/dev/null 2>&1', timeout=60)
+        section = self.install.section
+        plugin = section["file"] + ("64" if self.arch == "win64" else "")
+        windows_path = "C:\\" + "\\".join(PLUGIN_FOLDER + (section["defaultdir"], plugin))
+        shot = os.path.join(BUILD, "dist", "installed-%s.png" % self.arch)
+        done = self.install.wine(self.arch, 'gw_wine "$@"', host_exe(self.arch), "--plugin", windows_path,
+                                 "Z:" + PAGE_FONT, "--size", "400x300", "--png", shot)
+        lines = done.stdout.decode("utf-8", "replace").replace("\r", "").splitlines()
+        self.assertEqual(done.returncode, 0, "host output: %r %s" % (lines, done.stderr.decode(errors="replace")))
+        self.assertEqual(fact(lines, "class"), "GlyphwickWLX")
+        png = read_png(shot)
+        # The client area of the plug-in: the host's less the scroll bar.
+        self.assertEqual(png.height, 300)
+        self.assertTrue(350 < png.width <= 400, png.width)
+        colours = {png.pixel(x, y) for y in range(0, 300, 5) for x in range(0, 400, 5)}
+        self.assertGreater(len(colours), 10, "the installed plug-in draws the page")
