@@ -202,5 +202,5 @@ class InstalledPackage(ArchTestCase):
         # The client area of the plug-in: the host's less the scroll bar.
         self.assertEqual(png.height, 300)
         self.assertTrue(350 < png.width <= 400, png.width)
-        colours = {png.pixel(x, y) for y in range(0, 300, 5) for x in range(0, 400, 5)}
+        colours = {png.pixel(x, y) for y in range(0, png.height, 5) for x in range(0, png.width, 5)}
         self.assertGreater(len(colours), 10, "the installed plug-in draws the page")
