@@ -37,13 +37,27 @@ target_link_directories(glyphwick_win PUBLIC ${GW_DEPS_PREFIX}/lib)
 target_link_libraries(glyphwick_win PUBLIC woff2dec brotlidec brotlicommon z
     gdi32 user32 msimg32 kernel32)
 
+# The plug-in's version resource and the files that go beside it into the
+# release package, all made from the project version.
+enable_language(RC)
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+    set(GW_FILE_DESCRIPTION "Glyphwick font viewer, Lister plug-in for 64-bit hosts")
+else()
+    set(GW_FILE_DESCRIPTION "Glyphwick font viewer, Lister plug-in for 32-bit hosts")
+endif()
+configure_file(${GW_SRC}/shell/version.rc.in ${CMAKE_BINARY_DIR}/version.rc @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/package/pluginst.inf.in ${CMAKE_BINARY_DIR}/package/pluginst.inf @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/package/readme.txt.in ${CMAKE_BINARY_DIR}/package/readme.txt @ONLY)
+
 # The plug-in: the static layer plus the export table from the .def file.
 # --kill-at keeps the i686 stdcall names undecorated.
-add_library(Glyphwick SHARED ${GW_ENTRY_SOURCES} ${GW_SRC}/shell/glyphwick.def)
+add_library(Glyphwick SHARED ${GW_ENTRY_SOURCES} ${GW_SRC}/shell/glyphwick.def ${CMAKE_BINARY_DIR}/version.rc)
 target_link_libraries(Glyphwick PRIVATE glyphwick_win)
 # The .def lists plain names; the stdcall fix-up maps them to the decorated
 # i686 symbols and --kill-at keeps the exports undecorated.
 target_link_options(Glyphwick PRIVATE -Wl,--kill-at -Wl,--enable-stdcall-fixup)
+# Released DLLs carry no symbols (the static C++ runtime brings its own).
+target_link_options(Glyphwick PRIVATE $<$<CONFIG:Release>:-s>)
 set_target_properties(Glyphwick PROPERTIES PREFIX "" SUFFIX ${GW_PLUGIN_SUFFIX} LINKER_LANGUAGE CXX)
 
 # The Lister host that plays the file manager.

@@ -123,7 +123,18 @@ void PumpMessages() {
 void ShowListerWindow(HWND lister, ListerWindowState& state) {
     ShowWindow(lister, SW_SHOW);
     UpdateWindow(lister);
-    if (state.pluginWindow) SetFocus(state.pluginWindow);
+    if (!state.pluginWindow) return;
+    SetFocus(state.pluginWindow);
+    // Where the plug-in's pixels are on the screen, for whoever drives the
+    // window from outside: its client area's origin and size, and its
+    // window's size (the difference is the scroll bars).
+    POINT origin{0, 0};
+    ClientToScreen(state.pluginWindow, &origin);
+    RECT client{}, outer{};
+    GetClientRect(state.pluginWindow, &client);
+    GetWindowRect(state.pluginWindow, &outer);
+    Fact("shown client %ld,%ld %ldx%ld window %ldx%ld", origin.x, origin.y, client.right, client.bottom,
+         outer.right - outer.left, outer.bottom - outer.top);
 }
 
 void RunMessageLoop(HWND lister) {

@@ -6,6 +6,8 @@ set -euo pipefail
 NATIVE_PKGS="g++ cmake ninja-build pkg-config clang libclang-rt-14-dev googletest libgtest-dev libgmock-dev libbenchmark-dev libwoff-dev libbrotli-dev zlib1g-dev libpng-dev libfreetype-dev woff2 woff-tools python3-fonttools"
 WIN_PKGS="g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev wine wine64 dpkg-dev"
 I386_PKGS="wine32:i386"
+# The desktop test: a virtual X server, input from outside, screenshots.
+DESKTOP_PKGS="xvfb xdotool x11-apps x11-utils"
 
 missing() {
     local out=()
@@ -31,7 +33,7 @@ if [ ! -f "$SRC" ]; then
         | awk 'BEGIN{RS="";ORS="\n\n"} /bookworm bookworm-updates/' | $SUDO tee "$SRC" >/dev/null
     NEED_UPDATE=1
 fi
-todo="$(missing $NATIVE_PKGS $WIN_PKGS $I386_PKGS)"
+todo="$(missing $NATIVE_PKGS $WIN_PKGS $I386_PKGS $DESKTOP_PKGS)"
 if [ -n "$todo" ]; then
     if [ -n "${NEED_UPDATE:-}" ] || [ ! -f /var/lib/apt/lists/.glyphwick-updated ]; then
         $SUDO apt-get update -qq

@@ -242,7 +242,11 @@ class HostWithFakePlugin(ArchTestCase):
         # Lister window, which ends the interactive run.
         rc, lines = self.fake([self.files["a.fake"], "--interactive", "--keys", "Escape"])
         self.assertEqual(rc, 0)
-        self.assertEqual(lines, ["class FakePluginWLX", "forwarded Escape"])
+        self.assertEqual(len(lines), 3, lines)
+        self.assertEqual((lines[0], lines[2]), ("class FakePluginWLX", "forwarded Escape"))
+        # Where the plug-in's client area is on the screen: the fake plug-in
+        # fills the Lister window's client area and has no scroll bars.
+        self.assertRegex(lines[1], r"^shown client -?\d+,-?\d+ 1000x700 window 1000x700$")
 
     def test_missing_plugin_fails(self):
         run = self.host_full([self.files["a.fake"]], plugin=os.path.join(self.dir, "nothing.wlx"))

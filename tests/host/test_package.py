@@ -1,0 +1,206 @@
+"""The release ZIP as a user gets it (build/dist/Glyphwick-VERSION.zip, made
+by ./glyphwick package): the install file's keys, both DLLs with the ten
+exports and a version resource of the project version, file names that
+match what the install file says, and an installation by the install file's
+rules into a fresh Wine prefix's plug-in folder from which the host loads
+the plug-in. Without the ZIP the tests are skipped, unless
+GW_REQUIRE_PACKAGE is set (./glyphwick test sets it)."""
+import configparser
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import unittest
+import zipfile
+
+from hostlib import BUILD, ROOT, ArchTestCase, fact, for_each_arch, host_exe, read_png
+from test_plugin_binary import EXPORTS, OBJDUMP, foreign_imports, pe_tables
+
+PAGE_FONT = os.path.join(BUILD, "test-fonts", "fonts-dejavu-core/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")
+WINDRES = {"win64": "x86_64-w64-mingw32-windres", "win32": "i686-w64-mingw32-windres"}
+PE_FORMAT = {"win64": "pei-x86-64", "win32": "pei-i386"}
+# Where the file manager keeps Lister plug-ins, below its own folder.
+PLUGIN_FOLDER = ("totalcmd", "plugins", "wlx")
+
+
+def project_version():
+    with open(os.path.join(ROOT, "CMakeLists.txt"), encoding="utf-8") as f:
+        return re.search(r"project\(Glyphwick VERSION (\d+\.\d+\.\d+)", f.read()).group(1)
+
+
+def package_path():
+    return os.path.join(BUILD, "dist", "Glyphwick-%s.zip" % project_version())
+
+
+def need_package(test):
+    if not os.path.exists(package_path()):
+        if os.environ.get("GW_REQUIRE_PACKAGE"):
+            test.fail("%s is missing" % package_path())
+        test.skipTest("no release package built (./glyphwick package)")
+
+
+def read_inf(text):
+    parser = configparser.ConfigParser(interpolation=None)
+    parser.optionxform = str  # key names as written
+    parser.read_string(text)
+    return parser
+
+
+def version_resource(arch, path):
+    """The version resource as windres decompiles it: the fixed numbers and
+    the string values."""
+    text = subprocess.run([WINDRES[arch], "-i", path, "-O", "rc"], capture_output=True, text=True,
+                          check=True).stdout
+    fixed = {}
+    for key in ("FILEVERSION", "PRODUCTVERSION"):
+        match = re.search(r"^\s*%s\s+([\d, ]+)$" % key, text, re.M)
+        fixed[key] = tuple(int(n) for n in match.group(1).split(",")) if match else None
+    strings = dict(re.findall(r'^\s*VALUE "(\w+)", "([^"]*)"', text, re.M))
+    return fixed, strings
+
+
+def pe_format(arch, path):
+    text = subprocess.run([OBJDUMP[arch], "-f", path], capture_output=True, text=True, check=True).stdout
+    return re.search(r"file format (\S+)", text).group(1)
+
+
+class Unpacked:
+    """The package unpacked once into a temporary folder."""
+    folder = None
+
+    @classmethod
+    def get(cls):
+        if cls.folder is None:
+            cls.folder = tempfile.mkdtemp(prefix="glyphwick-package-")
+            with zipfile.ZipFile(package_path()) as archive:
+                cls.names = archive.namelist()
+                archive.extractall(cls.folder)
+        return cls
+
+
+def tearDownModule():
+    InstallPrefix.stop()
+    if Unpacked.folder:
+        shutil.rmtree(Unpacked.folder, ignore_errors=True)
+
+
+class PackageContents(unittest.TestCase):
+    def setUp(self):
+        need_package(self)
+        self.package = Unpacked.get()
+
+    def inf(self):
+        with open(os.path.join(self.package.folder, "pluginst.inf"), "rb") as f:
+            raw = f.read()
+        raw.decode("ascii")  # the file manager reads it in the ANSI code page
+        return read_inf(raw.decode("ascii"))
+
+    def test_install_file_keys(self):
+        inf = self.inf()
+        self.assertEqual(inf.sections(), ["plugininstall"])
+        keys = dict(inf["plugininstall"])
+        self.assertEqual(set(keys), {"description", "type", "file", "defaultdir", "version"})
+        self.assertEqual(keys["type"], "wlx")
+        self.assertEqual(keys["file"], "Glyphwick.wlx")
+        self.assertEqual(keys["defaultdir"], "Glyphwick")
+        self.assertEqual(keys["version"], project_version())
+        self.assertTrue(keys["description"].startswith("Glyphwick"))
+        self.assertNotIn("\n", keys["description"])
+
+    def test_files_match_the_install_file(self):
+        file = self.inf()["plugininstall"]["file"]
+        # The 32-bit host loads FILE, the 64-bit one FILE with 64 appended;
+        # everything sits at the archive's top level.
+        self.assertEqual(sorted(self.package.names), sorted([file, file + "64", "pluginst.inf", "readme.txt"]))
+
+    def test_both_plugins_export_the_interface_and_carry_the_version(self):
+        version = project_version()
+        numbers = tuple(int(n) for n in version.split(".")) + (0,)
+        for arch, name in (("win64", "Glyphwick.wlx64"), ("win32", "Glyphwick.wlx")):
+            with self.subTest(name):
+                path = os.path.join(self.package.folder, name)
+                self.assertEqual(pe_format(arch, path), PE_FORMAT[arch], "%s is a %s DLL" % (name, arch))
+                exports, imports = pe_tables(arch, path)
+                self.assertEqual(sorted(exports), sorted(EXPORTS))
+                self.assertEqual(foreign_imports(imports), [])
+                fixed, strings = version_resource(arch, path)
+                self.assertEqual(fixed, {"FILEVERSION": numbers, "PRODUCTVERSION": numbers})
+                self.assertEqual(strings["FileVersion"], version)
+                self.assertEqual(strings["ProductVersion"], version)
+                self.assertEqual(strings["ProductName"], "Glyphwick")
+                self.assertEqual(strings["OriginalFilename"], name)
+                self.assertIn("Lister plug-in", strings["FileDescription"])
+                self.assertRegex(strings["LegalCopyright"], r"^Copyright \(C\) \d{4} ")
+
+    def test_user_text_names_the_version_and_the_install(self):
+        with open(os.path.join(self.package.folder, "readme.txt"), "rb") as f:
+            text = f.read().decode("utf-8")
+        self.assertIn("\r\n", text)
+        self.assertTrue(text.startswith("Glyphwick " + project_version()))
+        self.assertIn("Installing", text)
+
+
+class InstallPrefix:
+    """A new Wine prefix (build/wine/install, made afresh once per run, with
+    the null display driver; both widths share it, as in tools/wine-prefix)
+    with the package installed by the install file's rules: the archive's
+    files into <the file manager's folder>\\plugins\\wlx\\<defaultdir>."""
+    path = os.path.join(BUILD, "wine", "install")
+    folder = None
+
+    @classmethod
+    def wine(cls, arch, script, *args, timeout=600):
+        command = ["bash", "-c", '. "$0/tools/wine-env" "$1" && export WINEPREFIX="$2" && shift 2 && ' + script,
+                   ROOT, arch, cls.path] + [str(a) for a in args]
+        return subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout)
+
+    @classmethod
+    def get(cls, package):
+        if cls.folder is None:
+            shutil.rmtree(cls.path, ignore_errors=True)
+            os.makedirs(cls.path)
+            cls.wine("win64", '"$GW_ROOT/tools/i386-exec" /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1; '
+                              'gw_wine reg add "HKCU\\Software\\Wine\\Drivers" /v Graphics /d null /f >/dev/null 2>&1; '
+                              '"$GW_WINESERVER" -w; "$GW_WINESERVER" -p30 >/dev/null 2>&1')
+            with open(os.path.join(package.folder, "pluginst.inf"), encoding="ascii") as f:
+                cls.section = read_inf(f.read())["plugininstall"]
+            folder = os.path.join(cls.path, "drive_c", *PLUGIN_FOLDER, cls.section["defaultdir"])
+            os.makedirs(folder)
+            for name in package.names:
+                shutil.copy(os.path.join(package.folder, name), folder)
+            cls.folder = folder
+        return cls
+
+    @classmethod
+    def stop(cls):
+        if cls.folder is not None:
+            cls.wine("win64", '"$GW_WINESERVER" -k >/dev/null 2>&1', timeout=60)
+
+
+@for_each_arch
+class InstalledPackage(ArchTestCase):
+    """The host of each width loads the plug-in the file manager of that
+    width would take from the installed folder."""
+
+    def setUp(self):
+        super().setUp()
+        need_package(self)
+        self.install = InstallPrefix.get(Unpacked.get())
+
+    def test_host_loads_the_installed_plugin(self):
+        section = self.install.section
+        plugin = section["file"] + ("64" if self.arch == "win64" else "")
+        windows_path = "C:\\" + "\\".join(PLUGIN_FOLDER + (section["defaultdir"], plugin))
+        shot = os.path.join(BUILD, "dist", "installed-%s.png" % self.arch)
+        done = self.install.wine(self.arch, 'gw_wine "$@"', host_exe(self.arch), "--plugin", windows_path,
+                                 "Z:" + PAGE_FONT, "--size", "400x300", "--png", shot)
+        lines = done.stdout.decode("utf-8", "replace").replace("\r", "").splitlines()
+        self.assertEqual(done.returncode, 0, "host output: %r %s" % (lines, done.stderr.decode(errors="replace")))
+        self.assertEqual(fact(lines, "class"), "GlyphwickWLX")
+        png = read_png(shot)
+        # The client area of the plug-in: the host's less the scroll bar.
+        self.assertEqual(png.height, 300)
+        self.assertTrue(350 < png.width <= 400, png.width)
+        colours = {png.pixel(x, y) for y in range(0, png.height, 5) for x in range(0, png.width, 5)}
+        self.assertGreater(len(colours), 10, "the installed plug-in draws the page")
