@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "fontpage/font_registration.h"
+#include "sfnt_rewrite.h"
+#include "win_test_support.h"
 
 namespace {
 
 using namespace gw;
+using namespace gwtest;
 
 EnumeratedFace Entry(const char16_t* fullName, const wchar_t* faceName, int charset, int fontType, int pitch,
                      int height = 16, int avgWidth = 7) {
@@ -94,10 +97,25 @@ TEST(GroupFaces, SameTitleDifferentKindsAreTwoFacesInFirstSeenOrder) {
 }
 
 TEST(EnumerateFaces, LongFamilyNamesAreCutToThirtyOneCharacters) {
-    // 40 characters: the lookup must not overflow the LOGFONT name and finds nothing.
-    WideString name(40, u'Q');
-    EXPECT_TRUE(EnumerateFaces(&name).empty());
-    EXPECT_FALSE(EnumerateFaces(nullptr).empty());
+    // A family of 45 characters: GDI lists it under its first 31, all that a
+    // LOGFONT holds, and the lookup by the whole name must ask for those.
+    const std::u16string family = u"Glyphwick Family Name Longer Than Its LOGFONT";
+    ASSERT_GT(family.size(), 31u);
+    SfntTables font = ParseSfnt(ReadFileBytes(TestFont(
+        L"fonts-glyphicons-halflings/usr/share/fonts/truetype/glyphicons/glyphicons-halflings-regular.ttf")));
+    ASSERT_TRUE(font.tables.count("name"));
+    font.tables["name"] = WindowsNameTable(family, family);
+    Bytes data = BuildSfnt(font);
+    DWORD added = 0;
+    HANDLE registration = AddFontMemResourceEx(data.data(), DWORD(data.size()), nullptr, &added);
+    ASSERT_NE(registration, nullptr);
+
+    const WideString name(family);
+    std::vector<EnumeratedFace> faces = EnumerateFaces(&name);
+    ASSERT_FALSE(faces.empty());
+    for (const EnumeratedFace& e : faces)
+        EXPECT_EQ(std::wstring(e.logFont.lfFaceName), std::wstring(family.begin(), family.begin() + 31));
+    RemoveFontMemResourceEx(registration);
 }
 
 }  // namespace

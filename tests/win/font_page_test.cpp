@@ -310,13 +310,29 @@ TEST(FontPageLayout, ResizingMeasuresThePageAgainOnlyWhenTheWidthChanges) {
     }
 }
 
+// The height DrawText gives TEXT in FONT within WIDTH.
+int TextHeight(HDC dc, HFONT font, const std::wstring& text, int width, UINT format) {
+    HGDIOBJ old = SelectObject(dc, font);
+    RECT r{0, 0, width, 100000};
+    DrawTextW(dc, text.c_str(), int(text.size()), &r, format | DT_NOPREFIX | DT_CALCRECT);
+    SelectObject(dc, old);
+    return r.bottom - r.top;
+}
+
 TEST(FontPageLayout, ErrorPageHeightLeavesOutTheGapAboveTheFileName) {
     FontPage page(L"Z:/nonexistent/missing.ttf");
     FontPageState& s = page.state();
+    ASSERT_EQ(s.dpi, 96u);
     HDC dc = GetDC(page.hwnd());
-    int height = RenderPage(s, dc, 600, 400, false);
+    const int width = 600, margin = 20, content = width - 2 * margin;
+    // margin, heading, 8 px, message, file name, margin: the 6 px above the
+    // file name are drawn but not counted.
+    const int expected = margin + TextHeight(dc, s.headingFont, L"GLYPHWICK", content, DT_SINGLELINE) + 8 +
+                         TextHeight(dc, s.bodyFont, page.Message(), content, DT_WORDBREAK) +
+                         TextHeight(dc, s.smallFont, L"missing.ttf", content, DT_WORDBREAK) + margin;
+    int height = RenderPage(s, dc, width, 400, false);
     ReleaseDC(page.hwnd(), dc);
-    EXPECT_GT(height, 40);
+    EXPECT_EQ(height, expected);
     EXPECT_EQ(height, s.pageHeight);
 }
 

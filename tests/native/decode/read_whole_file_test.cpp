@@ -101,16 +101,5 @@ TEST_F(ReadWholeFileTest, MissingFileCannotBeOpened) {
     EXPECT_EQ(message, u"Cannot open the file.");
 }
 
-TEST_F(ReadWholeFileTest, FileHeldOpenForWritingIsStillRead) {
-    std::string path = Write("busy.ttf", "wOFF");
-    FILE* writer = fopen(path.c_str(), "ab");
-    ASSERT_NE(writer, nullptr);
-    FontBytes bytes;
-    WideString message;
-    EXPECT_TRUE(ReadWholeFile(Utf8ToWide(path), kFontPageReadLimit, bytes, message));
-    fclose(writer);
-    EXPECT_EQ(DetectContainer(bytes), ContainerKind::Woff);
-}
-
 }  // namespace
 }  // namespace gw

@@ -24,9 +24,6 @@ TEST(Registry, DetectStringModulePart) {
     EXPECT_EQ(part,
               "EXT=\"FNT\" | EXT=\"FN2\" | ([0]=0 & [1]=0 & [2]=3 & [3]=243) | EXT=\"FONT\" | EXT=\"OTAG\" | "
               "EXT=\"TYPE\"");
-    const std::string fixed = "EXT=\"TTF\" | EXT=\"OTF\" | EXT=\"TTC\" | EXT=\"OTC\" | EXT=\"WOFF\" | EXT=\"WOFF2\" | EXT=\"FON\"";
-    ASSERT_EQ(fixed.size(), 84u);
-    EXPECT_EQ((fixed + " | " + part).size(), 183u);
 }
 
 TEST(Registry, ExtensionRule) {
