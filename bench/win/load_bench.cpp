@@ -22,6 +22,8 @@
 #include "fontpage/font_page_window.h"
 #include "fontpage/load_steps.h"
 #include "platform/platform.h"
+#include "retro/win32/retro_window.h"
+#include "shell/open_file.h"
 
 namespace {
 
@@ -37,28 +39,38 @@ enum class BareKind {
     Sfnt,      // bytes to AddFontMemResourceEx
     Woff2,     // unpacked with the woff2 library, then to AddFontMemResourceEx
     FontFile,  // .FON by path to AddFontResourceExW, after reading it
-    ReadOnly,  // retro charsets: reading the file is all the bare work
+    ReadOnly,  // retro charsets: reading the file (and an Amiga font's size files) is all the bare work
 };
+
+enum class Root { TestFonts, Corpus };
 
 struct BenchFile {
     const char* label;
-    const wchar_t* path;  // below the fetched test fonts
+    Root root;
+    const wchar_t* path;  // below the root
     BareKind kind;
     const wchar_t* face;  // the face the bare program writes its line in
     int runs;
 };
 
-// Atari and Amiga rows (BareKind::ReadOnly) go here when the retro viewer
-// opens them through ListLoadW.
 const BenchFile kFiles[] = {
-    {"Latin OTF", L"/fonts-cantarell/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf", BareKind::Sfnt,
-     L"Cantarell", 15},
-    {"CJK TTC", L"/fonts-noto-cjk/usr/share/fonts/opentype/noto/NotoSerifCJK-Regular.ttc", BareKind::Sfnt,
-     L"Noto Serif CJK JP", 7},
-    {"WOFF2", L"/fonts-roboto-fontface/usr/share/fonts-roboto-fontface/fonts/roboto/Roboto-Regular.woff2",
-     BareKind::Woff2, L"Roboto", 15},
-    {"FON", L"/fonts-wine/usr/share/wine/fonts/sserife.fon", BareKind::FontFile, L"MS Sans Serif", 15},
+    {"Latin OTF", Root::TestFonts, L"/fonts-cantarell/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf",
+     BareKind::Sfnt, L"Cantarell", 15},
+    {"CJK TTC", Root::TestFonts, L"/fonts-noto-cjk/usr/share/fonts/opentype/noto/NotoSerifCJK-Regular.ttc",
+     BareKind::Sfnt, L"Noto Serif CJK JP", 7},
+    {"WOFF2", Root::TestFonts,
+     L"/fonts-roboto-fontface/usr/share/fonts-roboto-fontface/fonts/roboto/Roboto-Regular.woff2", BareKind::Woff2,
+     L"Roboto", 15},
+    {"FON", Root::TestFonts, L"/fonts-wine/usr/share/wine/fonts/sserife.fon", BareKind::FontFile, L"MS Sans Serif",
+     15},
+    {"Atari", Root::Corpus, L"/atari8/raw/BROADWAY.FNT", BareKind::ReadOnly, nullptr, 15},
+    {"Amiga .font", Root::Corpus, L"/amiga-bitmap/smugpie/fonts/native/Jubilee.font", BareKind::ReadOnly, nullptr,
+     15},
 };
+
+std::wstring FullPath(const BenchFile& f) {
+    return std::wstring(f.root == Root::Corpus ? GW_CORPUS : GW_TEST_FONTS) + f.path;
+}
 
 // The bare work's own steps.
 enum BareStep { kBareRead, kBareUnpack, kBareRegister, kBareEnumerate, kBareText, kBareSteps };
@@ -102,10 +114,30 @@ bool UnpackLikeTheTool(const std::vector<uint8_t>& input, std::string& output) {
     return woff2::ConvertWOFF2ToTTF(input.data(), input.size(), &out) && (output.resize(out.Size()), true);
 }
 
+// An Amiga font's size files sit in the folder named like the .font file
+// without its extension; every file there is read.
+bool ReadSizeFiles(const std::wstring& path) {
+    const size_t dot = path.rfind(L'.');
+    if (dot == std::wstring::npos) return true;
+    const std::wstring folder = path.substr(0, dot);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return true;
+    bool ok = true;
+    do {
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        std::vector<uint8_t> bytes;
+        ok = ReadPlain(folder + L"\\" + found.cFileName, bytes) && ok;
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return ok;
+}
+
 bool BareWork(const BenchFile& f, const std::wstring& path, BareTimes& t) {
     double start = NowMs();
     std::vector<uint8_t> bytes;
     if (!ReadPlain(path, bytes)) return false;
+    if (f.kind == BareKind::ReadOnly && !ReadSizeFiles(path)) return false;
     t[kBareRead] = NowMs() - start;
     if (f.kind == BareKind::ReadOnly) return true;
 
@@ -195,17 +227,25 @@ bool PluginLoad(const Plugin& plugin, HWND host, const std::wstring& path, doubl
     return true;
 }
 
-// The plug-in's load once more, through the statically linked window code,
-// with the step recorder on.
+// The plug-in's load once more, through the statically linked code behind
+// ListLoadW, with the step recorder on.
+ModuleState& LinkedModule() {
+    static ModuleState module{GetModuleHandleW(nullptr), false, false};
+    return module;
+}
+
 bool RecordedLoad(HWND host, const std::wstring& path, LoadStepTimes& steps, double& windowMs) {
     steps = {};
     RecordLoadSteps(&steps);
     double start = NowMs();
-    HWND window = CreateFontPageWindow(GetModuleHandleW(nullptr), host, WideString(path.begin(), path.end()), {});
+    HWND window = OpenFileInViewer(LinkedModule(), host, WideString(path.begin(), path.end()), 0);
     windowMs = NowMs() - start;
     RecordLoadSteps(nullptr);
-    FontPageState* s = window ? FontPageStateOf(window) : nullptr;
-    bool ok = s && s->message.empty();
+    bool ok = window && IsRetroWindow(window);
+    if (window && !ok) {
+        FontPageState* s = FontPageStateOf(window);
+        ok = s && s->message.empty();
+    }
     if (window) DestroyWindow(window);
     return ok;
 }
@@ -263,7 +303,12 @@ double EmptyChildWindowMs(HWND host) {
 }  // namespace
 
 int main() {
-    const std::wstring fonts = GW_TEST_FONTS;
+    // The statically linked copy registers its window classes before the
+    // DLL registers its own: Wine refuses a program's class of a name a DLL
+    // of the process already registered, though it accepts the reverse.
+    ModuleState& linked = LinkedModule();
+    linked.fontPageClassRegistered = RegisterFontPageClass(linked.instance);
+    linked.retroClassRegistered = RegisterRetroClass(linked.instance);
     HMODULE dll = LoadLibraryW(GW_PLUGIN_NAME);
     Plugin plugin;
     if (dll) {
@@ -293,7 +338,7 @@ int main() {
     };
     std::vector<Result> results;
     for (const BenchFile& f : kFiles) {
-        const std::wstring path = fonts + f.path;
+        const std::wstring path = FullPath(f);
         Result result;
         std::vector<double> bare, load, paint;
         std::vector<BareTimes> bareSteps;
@@ -361,15 +406,15 @@ int main() {
             sum += r.steps[s];
         }
         std::printf("    plug-in %-20s %8.2f\n", "sum of steps", sum);
-        std::printf("    plug-in %-20s %8.2f  (of which %.2f outside WM_CREATE: window creation, WM_SIZE)\n",
-                    "whole window", r.window, r.aroundCreate);
+        std::printf("    plug-in %-20s %8.2f  (of which %.2f after the load: WM_SIZE, focus)\n",
+                    "whole open", r.window, r.aroundCreate);
         std::printf("    plug-in %-20s %8.2f  (ListLoadW, also in the table above)\n", "through the DLL", r.load);
     }
 
     std::printf("\nAn empty child window of the page's styles: %.2f ms to create\n", EmptyChildWindowMs(host));
     std::printf("\nWOFF2 unpacking, 41 runs each\n");
     for (const BenchFile& f : kFiles)
-        if (f.kind == BareKind::Woff2) CompareWoff2Unpacking(f, fonts + f.path);
+        if (f.kind == BareKind::Woff2) CompareWoff2Unpacking(f, FullPath(f));
 
     DestroyWindow(host);
     FreeLibrary(dll);

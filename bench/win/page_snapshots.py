@@ -2,8 +2,12 @@
 """Pictures and copy text of the load benchmark's fonts, to show that a change
 to the loading code leaves every page exactly as it was.
 
-    bench/win/page_snapshots.py save DIR [ARCH]      writes the pages into DIR
-    bench/win/page_snapshots.py compare DIR [ARCH]   compares the pages with DIR
+    bench/win/page_snapshots.py save DIR [ARCH [BUILD]]      writes the pages into DIR
+    bench/win/page_snapshots.py compare DIR [ARCH [BUILD]]   compares the pages with DIR
+
+BUILD names the build folder under build/ whose host and plug-in are used
+(default: ARCH's own, build/win64 or build/win32), so that an older build can
+make the reference of a newer one.
 
 Each font is opened in the host once, and several views are taken: the top of
 the page, one page further down, the end of the page, and for a collection the
@@ -26,28 +30,53 @@ PAGES = [
 ]
 VIEWS = [("top", None), ("page-down", "PageDown"), ("end", "End"), ("next-face", "Home,Right")]
 
+CORPUS = os.path.join(hostlib.ROOT, "..", "shared", "corpus")
+FIXTURES = os.path.join(hostlib.ROOT, "tests", "fixtures")
+# The charset viewer's files: those of the load benchmark, a colour font and
+# a typeface, each seen as opened, zoomed in with the grid off, in the next
+# mode, scrolled, with the mouse over a character, and copied as an image.
+CHARSETS = [
+    ("atari", os.path.join(CORPUS, "atari8/raw/BROADWAY.FNT")),
+    ("amiga-font", os.path.join(CORPUS, "amiga-bitmap/smugpie/fonts/native/Jubilee.font")),
+    ("amiga-colour", os.path.join(FIXTURES, "retro/ColourBlocks/8")),
+    ("typeface", os.path.join(FIXTURES, "retro/DejaVuSans.type")),
+]
+CHARSET_VIEWS = [("top", None), ("zoomed", "Add,Add,G"), ("mode", "M"), ("scrolled", "PageDown,Right"),
+                 ("hover", "mouse:300,250"), ("fitted", "G,Subtract,Subtract,Subtract")]
 
-def take(arch, name, relative, folder):
-    """Writes the views of one font into folder; returns the host's text output."""
-    args = ["Z:" + os.path.join(FONTS, relative), "--size", "1000x700"]
-    for view, keys in VIEWS:
-        if keys:
+
+def take(arch, name, path, folder, views):
+    """Writes the views of one file into folder; returns the host's text output."""
+    args = ["Z:" + path, "--size", "1000x700"]
+    for view, keys in views:
+        if keys and keys.startswith("mouse:"):
+            args += ["--mouse", keys[len("mouse:"):]]
+        elif keys:
             args += ["--keys", keys]
         args += ["--png", "Z:" + os.path.join(folder, "%s-%s.png" % (name, view))]
-    args += ["--keys", "Ctrl+C", "--clipboard-text"]
+    if views is CHARSET_VIEWS:
+        args += ["--keys", "Ctrl+C", "--clipboard-png", "Z:" + os.path.join(folder, name + "-copy.png")]
+    else:
+        args += ["--keys", "Ctrl+C", "--clipboard-text"]
     rc, lines = hostlib.run_host(arch, args)
     if rc != 0:
         raise SystemExit("host failed on %s (%d): %s" % (relative, rc, lines))
     # The PNG facts name the folder, which differs between the two sets.
-    return "\n".join(l for l in lines if not l.startswith("png ")) + "\n"
+    return "\n".join(l for l in lines if not l.startswith(("png ", "clipboard-png "))) + "\n"
 
 
 def main():
-    if len(sys.argv) not in (3, 4) or sys.argv[1] not in ("save", "compare"):
+    if len(sys.argv) < 3 or sys.argv[1] not in ("save", "compare"):
         sys.stderr.write(__doc__)
         return 2
     mode, reference = sys.argv[1], os.path.abspath(sys.argv[2])
-    arch = sys.argv[3] if len(sys.argv) == 4 else "win64"
+    if len(sys.argv) not in (3, 4, 5):
+        sys.stderr.write(__doc__)
+        return 2
+    arch = sys.argv[3] if len(sys.argv) >= 4 else "win64"
+    if len(sys.argv) == 5:
+        build = os.path.join(hostlib.BUILD, sys.argv[4])
+        hostlib.host_exe = lambda _arch: os.path.join(build, "glyphwick-host.exe")
     reason = hostlib.arch_unavailable(arch)
     if reason:
         print("page_snapshots: skipped, %s" % reason)
@@ -55,8 +84,10 @@ def main():
     folder = reference if mode == "save" else reference + ".now"
     os.makedirs(folder, exist_ok=True)
     different = 0
-    for name, relative in PAGES:
-        text = take(arch, name, relative, folder)
+    files = [(name, os.path.join(FONTS, relative), VIEWS) for name, relative in PAGES]
+    files += [(name, path, CHARSET_VIEWS) for name, path in CHARSETS]
+    for name, path, views in files:
+        text = take(arch, name, path, folder, views)
         with open(os.path.join(folder, name + ".txt"), "w") as f:
             f.write(text)
         if mode == "save":
@@ -65,15 +96,17 @@ def main():
             if f.read() != text:
                 print("%s: host output (information rows) differs" % name)
                 different += 1
-        for view, _ in VIEWS:
-            png = "%s-%s.png" % (name, view)
+        pngs = ["%s-%s.png" % (name, view) for view, _ in views]
+        if views is CHARSET_VIEWS:
+            pngs.append(name + "-copy.png")
+        for png in pngs:
             a = hostlib.read_png(os.path.join(reference, png))
             b = hostlib.read_png(os.path.join(folder, png))
             if (a.width, a.height, a.channels) != (b.width, b.height, b.channels) or a.rows != b.rows:
                 print("%s: pixels differ" % png)
                 different += 1
     if mode == "save":
-        print("page_snapshots: %d fonts saved in %s" % (len(PAGES), folder))
+        print("page_snapshots: %d files saved in %s" % (len(files), folder))
         return 0
     print("page_snapshots: %s" % ("%d differences" % different if different else "every page identical"))
     return 1 if different else 0

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "decode/container.h"
 #include "decode/fon_info.h"
 #include "decode/sfnt_info.h"
+#include "platform/platform.h"
 
 namespace gw {
 
@@ -57,6 +59,7 @@ struct FontPageState {
     WideString path;
     WideString openedVia;
     WideString message;
+    std::unique_ptr<FileSnapshot> preread;  // the file as the shell already read it, taken by the load
     ContainerKind containerKind = ContainerKind::Sfnt;
     uint64_t fileSize = 0;
     uint64_t unpackedSize = 0;

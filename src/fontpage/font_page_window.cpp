@@ -55,7 +55,15 @@ void ReadAndRegister(FontPageState& s) {
     FontBytes sfntData;
     {
         FontBytes file;
-        if (!ReadWholeFile(s.path, kFontPageReadLimit, file, s.message)) return;
+        if (std::unique_ptr<FileSnapshot> preread = std::move(s.preread)) {
+            if (!preread->ok) {
+                s.message = preread->message;
+                return;
+            }
+            file = std::move(preread->bytes);
+        } else if (!ReadWholeFile(s.path, kFontPageReadLimit, file, s.message)) {
+            return;
+        }
         MarkLoadStep(LoadStep::Read);
         s.fileSize = file.size();
         s.containerKind = DetectContainer(ByteSpan(file.data(), file.size()));
@@ -146,11 +154,13 @@ bool RegisterFontPageClass(HINSTANCE instance) {
     return RegisterClassW(&wc) != 0;
 }
 
-HWND CreateFontPageWindow(HINSTANCE instance, HWND parent, const WideString& shown, const WideString& requested) {
+HWND CreateFontPageWindow(HINSTANCE instance, HWND parent, const WideString& shown, const WideString& requested,
+                          FileSnapshot* file) {
     RECT r{};
     GetClientRect(parent, &r);
     auto state = std::make_unique<FontPageState>();
     state->path = shown;
+    if (file) state->preread = std::make_unique<FileSnapshot>(std::move(*file));
     if (!requested.empty()) state->openedVia = FileNamePart(requested);
     FontPageCreateParams params{state.get(), false};
     HWND hwnd = CreateWindowExW(0, kFontPageClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_VSCROLL, 0, 0,
@@ -174,7 +184,7 @@ void RefreshMetrics(FontPageState& s) {
 }
 
 void LoadFont(FontPageState& s) {
-    BeginLoadSteps();
+    MarkLoadStep(LoadStep::Window);
     RefreshMetrics(s);
     MarkLoadStep(LoadStep::InterfaceFonts);
     try {

@@ -24,8 +24,11 @@ bool RegisterFontPageClass(HINSTANCE instance);
 // Creates the font page as a child filling the parent's client area. `shown`
 // is the file to show; after a redirect `requested` is the file the host
 // asked for (its name appears as "Opened via"), otherwise empty. Returns null
-// when the window cannot be created (the state is then freed here).
-HWND CreateFontPageWindow(HINSTANCE instance, HWND parent, const WideString& shown, const WideString& requested);
+// when the window cannot be created (the state is then freed here). With
+// `file` (a read of `shown`), its bytes are taken over instead of reading the
+// file again.
+HWND CreateFontPageWindow(HINSTANCE instance, HWND parent, const WideString& shown, const WideString& requested,
+                          FileSnapshot* file = nullptr);
 
 void LoadFont(FontPageState& state);
 void RefreshMetrics(FontPageState& state);

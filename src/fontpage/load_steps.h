@@ -10,8 +10,11 @@
 namespace gw {
 
 enum class LoadStep {
-    InterfaceFonts,  // DPI and the three interface fonts
     Read,            // reading the file (and releasing its bytes)
+    RedirectPass,    // the retro modules' redirect slots
+    RetroAttempt,    // the retro modules' loads, and the charset window when one accepts
+    Window,          // creating the font page window, up to its WM_CREATE
+    InterfaceFonts,  // DPI and the three interface fonts
     Unpack,          // WOFF/WOFF2 to SFNT (and releasing the SFNT data)
     Metadata,        // SFNT tables of every face, or the FNT resources and GDI's description
     Registration,    // AddFontMemResourceEx / AddFontResourceExW, and the file fallback
@@ -24,7 +27,7 @@ enum class LoadStep {
 };
 
 inline constexpr const char* kLoadStepNames[] = {
-    "interface fonts", "read", "unpack", "metadata", "registration", "enumeration",
+    "read", "redirect pass", "retro load attempt", "window creation", "interface fonts", "unpack", "metadata", "registration", "enumeration",
     "face grouping", "character list", "samples, info rows", "layout",
 };
 static_assert(std::size(kLoadStepNames) == std::size_t(LoadStep::Count));
@@ -34,7 +37,8 @@ using LoadStepTimes = std::array<double, std::size_t(LoadStep::Count)>;
 
 // Installs (or, with null, removes) the times that the following loads add to.
 void RecordLoadSteps(LoadStepTimes* times);
-// Starts the clock of a load.
+// Starts the clock of a load (ListLoadW; a font page created on its own
+// starts it at WM_CREATE).
 void BeginLoadSteps();
 // Adds the time since the previous mark (or the beginning) to `finished`.
 void MarkLoadStep(LoadStep finished);

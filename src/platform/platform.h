@@ -16,6 +16,25 @@ namespace gw {
 // size is unknown." or "Error while reading the file."; on success leaves it.
 bool ReadWholeFile(const WideString& path, uint64_t limit, FontBytes& out, WideString& message);
 
+// One read of a file shared by the passes of an open (redirect, retro load,
+// font page), made with the largest limit any of them applies. Each pass
+// treats a file above its own limit as a read that failed, exactly as its own
+// ReadWholeFile would have.
+struct FileSnapshot {
+    bool ok = false;
+    FontBytes bytes;
+    WideString message;  // why the read failed, when it did
+
+    bool FitsWithin(uint64_t limit) const { return ok && bytes.size() <= limit; }
+};
+
+inline FileSnapshot ReadFileSnapshot(const WideString& path, uint64_t limit) {
+    FileSnapshot file;
+    file.ok = ReadWholeFile(path, limit, file.bytes, file.message);
+    if (!file.ok) file.bytes = FontBytes();
+    return file;
+}
+
 // Mac Roman (Windows code page 10000) bytes to UTF-16.
 WideString MacRomanToWide(std::span<const uint8_t> bytes);
 

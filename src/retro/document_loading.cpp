@@ -29,22 +29,30 @@ bool TryModule(const RetroFormat& module, ByteSpan bytes, const WideString& path
     return true;
 }
 
+// The file's bytes for a pass with `limit`: the shared snapshot's when there
+// is one, else read now into `own`. Null when the read fails or the file is
+// larger than the limit.
+const FontBytes* BytesForPass(const WideString& path, uint64_t limit, const FileSnapshot* file, FontBytes& own) {
+    if (file) return file->FitsWithin(limit) ? &file->bytes : nullptr;
+    WideString message;
+    return ReadWholeFile(path, limit, own, message) ? &own : nullptr;
+}
+
 }  // namespace
 
-bool RunRedirectPass(const WideString& path, WideString& outPath) {
+bool RunRedirectPass(const WideString& path, WideString& outPath, const FileSnapshot* file) {
     const WideString extension = PathExtension(path);
-    FontBytes bytes;
-    bool haveBytes = false;
+    FontBytes own;
+    const FontBytes* bytes = nullptr;
     for (const RetroFormat* module : RetroModules()) {
         if (!module->redirect || !ExtensionMatches(*module, extension)) continue;
-        if (!haveBytes) {
-            WideString message;
-            if (!ReadWholeFile(path, kRedirectReadLimit, bytes, message)) return false;
-            haveBytes = true;
+        if (!bytes) {
+            bytes = BytesForPass(path, kRedirectReadLimit, file, own);
+            if (!bytes) return false;
         }
         try {
             WideString target;
-            if (module->redirect(bytes, path, target)) {
+            if (module->redirect(*bytes, path, target)) {
                 outPath = std::move(target);
                 return true;
             }
@@ -55,18 +63,17 @@ bool RunRedirectPass(const WideString& path, WideString& outPath) {
     return false;
 }
 
-bool LoadRetroDocument(const WideString& path, RetroDocument& out) {
+bool LoadRetroDocument(const WideString& path, RetroDocument& out, const FileSnapshot* file) {
     const WideString extension = PathExtension(path);
-    FontBytes bytes;
-    bool haveBytes = false;
+    FontBytes own;
+    const FontBytes* bytes = nullptr;
     for (const RetroFormat* module : RetroModules()) {
         if (!ExtensionMatches(*module, extension)) continue;
-        if (!haveBytes) {
-            WideString message;
-            if (!ReadWholeFile(path, kLoadReadLimit, bytes, message)) return false;
-            haveBytes = true;
+        if (!bytes) {
+            bytes = BytesForPass(path, kLoadReadLimit, file, own);
+            if (!bytes) return false;
         }
-        if (TryModule(*module, bytes, path, out)) return true;
+        if (TryModule(*module, *bytes, path, out)) return true;
     }
     return false;
 }

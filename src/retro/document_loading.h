@@ -8,6 +8,7 @@
 #include "common/byte_reader.h"
 #include "common/types.h"
 #include "decode/container.h"
+#include "platform/platform.h"
 #include "retro/retro_format.h"
 
 namespace gw {
@@ -19,14 +20,16 @@ constexpr uint64_t kLoadReadLimit = kRetroReadLimit;
 // Redirect pass: offers the file (read once, up to kRedirectReadLimit bytes)
 // to every module with a redirect slot whose extensions match, in registry
 // order. True, with outPath set, when a module sends the file to the font
-// page window as outPath. A failed read ends the pass with false.
-bool RunRedirectPass(const WideString& path, WideString& outPath);
+// page window as outPath. A failed read ends the pass with false. With
+// `file`, its bytes stand in for the read.
+bool RunRedirectPass(const WideString& path, WideString& outPath, const FileSnapshot* file = nullptr);
 
 // Load document: reads the file (up to kLoadReadLimit bytes) and offers it
 // to the matching modules in registry order; the first that accepts fills
 // `out`, which is then completed. False when the read fails or no module
-// accepts; `out` is then left empty.
-bool LoadRetroDocument(const WideString& path, RetroDocument& out);
+// accepts; `out` is then left empty. With `file`, its bytes stand in for the
+// read.
+bool LoadRetroDocument(const WideString& path, RetroDocument& out, const FileSnapshot* file = nullptr);
 
 // The same over bytes already in memory (fileSize = bytes.size()).
 bool LoadRetroDocumentFromBytes(ByteSpan bytes, const WideString& path, RetroDocument& out);

@@ -16,6 +16,7 @@
 #include "shell/detect_string.h"
 #include "shell/lister_api.h"
 #include "shell/module_state.h"
+#include "shell/open_file.h"
 
 namespace gw {
 namespace {
@@ -32,39 +33,9 @@ bool AnsiToWide(const char* name, std::wstring& out) {
     return true;
 }
 
-bool EnsureFontPageClass() {
-    ModuleState& m = Module();
-    if (!m.fontPageClassRegistered) m.fontPageClassRegistered = RegisterFontPageClass(m.instance);
-    return m.fontPageClassRegistered;
-}
-
-bool EnsureRetroClass() {
-    ModuleState& m = Module();
-    if (!m.retroClassRegistered) m.retroClassRegistered = RegisterRetroClass(m.instance);
-    return m.retroClassRegistered;
-}
-
-// The font page for `shown`; `requested` names the host's file after a redirect.
-HWND OpenFontPage(HWND parent, const WideString& shown, const WideString& requested) {
-    if (!EnsureFontPageClass()) return nullptr;
-    HWND hwnd = CreateFontPageWindow(Module().instance, parent, shown, requested);
-    if (hwnd) SetFocus(hwnd);
-    return hwnd;
-}
-
 HWND LoadWide(HWND parent, const wchar_t* fileName, int showFlags) {
     if (!fileName) return nullptr;
-    WideString requested = FromW(fileName);
-    // An Amiga outline font whose tag file names a TrueType file beside it
-    // is shown as that TrueType font.
-    WideString redirected;
-    if (RunRedirectPass(requested, redirected)) return OpenFontPage(parent, redirected, requested);
-    // The load attempt: a file that a retro module loads opens in the
-    // charset window; everything else falls back to the font page.
-    if (EnsureRetroClass()) {
-        if (HWND retro = OpenRetroWindow(Module().instance, parent, requested, showFlags)) return retro;
-    }
-    return OpenFontPage(parent, requested, {});
+    return OpenFileInViewer(Module(), parent, FromW(fileName), showFlags);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ Palette ChoosePalette(bool dark) {
 struct Canvas {
     HDC dc;
     int width, height;
+    const PixelTarget* pixels;  // the DC's bitmap, for glyphs; may be null
 };
 
 void Fill(const Canvas& c, int64_t x, int64_t y, int64_t w, int64_t h, COLORREF colour) {
@@ -92,7 +93,7 @@ void PaintSamples(RetroViewState& s, const Canvas& c, size_t setIndex, const Set
             d.inverse = inverseSetting != inverse;
             d.widthLimit = f.glyphWidth ? f.glyphWidth(doc, si, glyph) : 0;
             d.transparent = true;
-            DrawGlyph(c.dc, s.cache, doc, s.mode, si, d);
+            DrawGlyph(c.dc, c.pixels, s.cache, doc, s.mode, si, d);
             pen += zoom * (f.glyphAdvance ? f.glyphAdvance(doc, si, glyph) : set.cellWidth);
         }
     }
@@ -136,7 +137,7 @@ void PaintSet(RetroViewState& s, const Canvas& c, const Palette& p, size_t setIn
                 d.zoom = int32_t(zoom);
                 d.glyph = int32_t(j);
                 d.inverse = inverse;
-                DrawGlyph(c.dc, s.cache, doc, s.mode, si, d);
+                DrawGlyph(c.dc, c.pixels, s.cache, doc, s.mode, si, d);
             } else {
                 Fill(c, x, y, cellW, cellH, p.background);
             }
@@ -224,14 +225,24 @@ void PaintCharsetPage(RetroViewState& s, HDC target) {
     const int width = r.right, height = r.bottom;
     if (width <= 0 || height <= 0 || !s.document.format) return;
     MemoryDC memory(target);
-    GdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(target, width, height));
-    if (!memory.get() || !bitmap) return;
+    // A top-down 32-bit DIB section: glyphs go into its pixels directly.
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    GdiObject<HBITMAP> bitmap(CreateDIBSection(target, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!memory.get() || !bitmap || !bits) return;
+    const PixelTarget pixels{static_cast<uint32_t*>(bits), width, height};
     SelectedObject selectBitmap(memory.get(), bitmap.get());
     SelectedObject selectFont(memory.get(), s.uiFont);
     SetStretchBltMode(memory.get(), COLORONCOLOR);
     SetBkMode(memory.get(), TRANSPARENT);
     const Palette p = ChoosePalette(s.darkMode);
-    const Canvas c{memory.get(), width, height};
+    const Canvas c{memory.get(), width, height, &pixels};
     Fill(c, 0, 0, width, height, p.background);
     PaintBody(s, c, p);
     PaintHeader(s, c, p);

@@ -39,6 +39,30 @@ void RenderAllGlyphs(const GlyphCache& cache, const RetroDocument& doc, int32_t 
     }
 }
 
+// What StretchBlt (COLORONCOLOR, integer zoom) or TransparentBlt would put
+// into the bitmap, written directly: each destination pixel takes the source
+// pixel it falls on; with `transparent`, source pixels of colour `key` leave
+// the destination as it is.
+void CopyZoomed(const PixelTarget& to, const uint32_t* from, int32_t fromStride, int32_t w, int32_t h,
+                const GlyphDraw& d, bool transparent, uint32_t key) {
+    const int64_t zoom = std::max(d.zoom, 1);
+    const int64_t left = std::max<int64_t>(d.x, 0), top = std::max<int64_t>(d.y, 0);
+    const int64_t right = std::min<int64_t>(int64_t(d.x) + zoom * w, to.width);
+    const int64_t bottom = std::min<int64_t>(int64_t(d.y) + zoom * h, to.height);
+    if (left >= right || top >= bottom) return;
+    // Nothing GDI still holds back may land on these pixels afterwards.
+    GdiFlush();
+    for (int64_t y = top; y < bottom; ++y) {
+        const uint32_t* source = from + ((y - d.y) / zoom) * fromStride;
+        uint32_t* target = to.bits + y * to.width;
+        for (int64_t x = left; x < right; ++x) {
+            const uint32_t v = source[(x - d.x) / zoom];
+            if (transparent && (v & 0xFFFFFF) == key) continue;
+            target[x] = v;
+        }
+    }
+}
+
 }  // namespace
 
 GlyphCache::~GlyphCache() { ReleaseGlyphCache(*this); }
@@ -52,6 +76,8 @@ void ReleaseGlyphCache(GlyphCache& cache) {
     cache.dc = nullptr;
     cache.bitmap = nullptr;
     cache.previousBitmap = nullptr;
+    cache.pixels = nullptr;
+    cache.pixelWidth = 0;
     cache.rowHeights.clear();
     cache.rowOffsets.clear();
 }
@@ -91,6 +117,8 @@ bool BuildGlyphCache(GlyphCache& cache, const RetroDocument& doc, int32_t mode) 
         }
         RenderAllGlyphs(cache, doc, mode, static_cast<uint32_t*>(bits), size_t(width));
         GdiFlush();
+        cache.pixels = static_cast<const uint32_t*>(bits);
+        cache.pixelWidth = width;
         cache.dc = CreateCompatibleDC(nullptr);
         if (!cache.dc) {
             ReleaseGlyphCache(cache);
@@ -112,6 +140,11 @@ int32_t CacheRowHeight(const GlyphCache& cache, size_t setIndex) {
 
 void DrawGlyph(HDC target, const GlyphCache& cache, const RetroDocument& doc, int32_t mode, int32_t setIndex,
                const GlyphDraw& d) {
+    DrawGlyph(target, nullptr, cache, doc, mode, setIndex, d);
+}
+
+void DrawGlyph(HDC target, const PixelTarget* pixels, const GlyphCache& cache, const RetroDocument& doc,
+               int32_t mode, int32_t setIndex, const GlyphDraw& d) {
     const CharSet& set = doc.sets[size_t(setIndex)];
     int32_t w = set.cellWidth;
     if (d.widthLimit > 0 && d.widthLimit <= w) w = d.widthLimit;
@@ -119,6 +152,11 @@ void DrawGlyph(HDC target, const GlyphCache& cache, const RetroDocument& doc, in
     const uint32_t background = doc.format->backgroundColor(doc, mode);
     if (cache.dc && d.glyph >= 0 && d.glyph < set.count && size_t(setIndex) < cache.rowOffsets.size()) {
         const int32_t row = cache.rowOffsets[size_t(setIndex)] + h * (d.inverse ? d.glyph + set.count : d.glyph);
+        if (pixels && pixels->bits && cache.pixels) {
+            CopyZoomed(*pixels, cache.pixels + int64_t(row) * cache.pixelWidth, cache.pixelWidth, w, h, d,
+                       d.transparent && !d.inverse, background & 0xFFFFFF);
+            return;
+        }
         if (d.transparent && !d.inverse) {
             TransparentBlt(target, d.x, d.y, d.zoom * w, d.zoom * h, cache.dc, 0, row, w, h,
                            ModuleColour(background));

@@ -16,6 +16,8 @@ struct GlyphCache {
     HDC dc = nullptr;  // memory DC holding the bitmap; null when no cache exists
     HBITMAP bitmap = nullptr;
     HGDIOBJ previousBitmap = nullptr;
+    const uint32_t* pixels = nullptr;  // the bitmap's pixels, top-down, `pixelWidth` to a row
+    int32_t pixelWidth = 0;
     std::vector<int32_t> rowHeights;  // per set: cell height at zoom 1, at least 1
     std::vector<int32_t> rowOffsets;  // per set: first DIB row of its glyphs
 
@@ -42,10 +44,23 @@ struct GlyphDraw {
     bool transparent = false;  // the module's background shows what lies below
 };
 
+// The pixels of a top-down 32-bit DIB section selected into a DC, which
+// glyphs can be copied into without a GDI call each.
+struct PixelTarget {
+    uint32_t* bits = nullptr;
+    int32_t width = 0, height = 0;
+};
+
 // Stretches one glyph from the cache into `target`; a glyph the cache cannot
 // give is a cell in the module's background colour.
 void DrawGlyph(HDC target, const GlyphCache& cache, const RetroDocument& doc, int32_t mode, int32_t setIndex,
                const GlyphDraw& draw);
+
+// The same, copying the pixels straight into `pixels` (the bitmap of
+// `target`) when it is given: the same pixels as the stretch, clipped to the
+// bitmap, at a fraction of a GDI call's cost per glyph.
+void DrawGlyph(HDC target, const PixelTarget* pixels, const GlyphCache& cache, const RetroDocument& doc,
+               int32_t mode, int32_t setIndex, const GlyphDraw& draw);
 
 // The first n characters of a set in `columns` columns at a zoom, without
 // gaps, on the module's background: a new bitmap (selected nowhere) that the

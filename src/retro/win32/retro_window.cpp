@@ -351,10 +351,10 @@ RetroViewState* RetroStateOf(HWND window) {
     return reinterpret_cast<RetroViewState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
-bool AdoptIntoWindow(RetroViewState& s, const WideString& path) {
+bool AdoptIntoWindow(RetroViewState& s, const WideString& path, const FileSnapshot* file) {
     RetroDocument doc;
     try {
-        if (!LoadRetroDocument(path, doc)) return false;
+        if (!LoadRetroDocument(path, doc, file)) return false;
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -368,11 +368,12 @@ bool AdoptIntoWindow(RetroViewState& s, const WideString& path) {
     return true;
 }
 
-HWND OpenRetroWindow(HINSTANCE instance, HWND parent, const WideString& path, int showFlags) {
+HWND OpenRetroWindow(HINSTANCE instance, HWND parent, const WideString& path, int showFlags,
+                     const FileSnapshot* file) {
     ReadRetroSettings();
     auto state = std::make_unique<RetroViewState>();
     state->darkMode = (showFlags & kDarkModeFlag) != 0;
-    if (!AdoptIntoWindow(*state, path)) return nullptr;
+    if (!AdoptIntoWindow(*state, path, file)) return nullptr;
     RECT r{};
     GetClientRect(parent, &r);
     RetroCreateParams params{state.get(), false};

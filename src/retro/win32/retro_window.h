@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "common/types.h"
+#include "platform/platform.h"
 #include "retro/win32/retro_view_state.h"
 
 namespace gw {
@@ -40,13 +41,16 @@ RetroViewState* RetroStateOf(HWND window);
 
 // Loads the file into `state` and makes it the shown document (mode, scroll
 // positions, hover and display name start afresh). False, with the state
-// unchanged, when no module loads the file.
-bool AdoptIntoWindow(RetroViewState& state, const WideString& path);
+// unchanged, when no module loads the file. With `file`, its bytes stand in
+// for reading the file.
+bool AdoptIntoWindow(RetroViewState& state, const WideString& path, const FileSnapshot* file = nullptr);
 
 // The load attempt of ListLoadW: a retro window over the parent's client
 // area when a module loads the file, else null (the caller falls back to the
-// font page). The class must be registered.
-HWND OpenRetroWindow(HINSTANCE instance, HWND parent, const WideString& path, int showFlags);
+// font page). The class must be registered. With `file`, its bytes stand in
+// for reading the file.
+HWND OpenRetroWindow(HINSTANCE instance, HWND parent, const WideString& path, int showFlags,
+                     const FileSnapshot* file = nullptr);
 
 // ListLoadNextW on a retro window: 0 when the file replaced the shown one,
 // 1 when it could not be loaded (the old document stays on screen).

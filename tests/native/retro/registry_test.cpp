@@ -143,5 +143,35 @@ TEST(LoadDocument, ReadLimitAndMissingFiles) {
     EXPECT_FALSE(LoadRetroDocument(Utf8ToWide(dir.Write("bigger.otag", tags)), over));
 }
 
+// ListLoadW reads a file once, with the font page's limit, and hands that
+// read to the redirect pass and the load attempt: the snapshot stands in for
+// the file, and each pass still refuses what exceeds its own limit.
+TEST(LoadDocument, SharedReadStandsInForTheFile) {
+    TempDir dir;
+    const WideString absent = Utf8ToWide(dir.Full("never-written.fnt"));
+    FileSnapshot file = ReadFileSnapshot(Utf8ToWide(dir.Write("RAW.FNT", Bytes(2048, 0))), kFontPageReadLimit);
+    ASSERT_TRUE(file.ok);
+    RetroDocument atari;
+    ASSERT_TRUE(LoadRetroDocument(absent, atari, &file));  // the path is only named, never opened
+    EXPECT_EQ(atari.format, &kAtariFormat);
+    EXPECT_EQ(atari.fileSize, 2048);
+
+    Bytes tags = test::TagFileWriter().Text(0x9003, "Big").Build();
+    tags.resize(kLoadReadLimit + 1, 0);
+    FileSnapshot big = ReadFileSnapshot(Utf8ToWide(dir.Write("big.otag", tags)), kFontPageReadLimit);
+    ASSERT_TRUE(big.ok);
+    EXPECT_FALSE(big.FitsWithin(kLoadReadLimit));
+    RetroDocument over;
+    EXPECT_FALSE(LoadRetroDocument(Utf8ToWide(dir.Full("big.otag")), over, &big));
+    WideString target;
+    EXPECT_FALSE(RunRedirectPass(Utf8ToWide(dir.Full("big.otag")), target, &big));
+
+    FileSnapshot missing = ReadFileSnapshot(absent, kFontPageReadLimit);
+    EXPECT_FALSE(missing.ok);
+    EXPECT_EQ(missing.message, u"Cannot open the file.");
+    RetroDocument none;
+    EXPECT_FALSE(LoadRetroDocument(absent, none, &missing));
+}
+
 }  // namespace
 }  // namespace gw
