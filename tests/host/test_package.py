@@ -146,7 +146,9 @@ class InstallPrefix:
     the null display driver; both widths share it, as in tools/wine-prefix)
     with the package installed by the install file's rules: the archive's
     files into <the file manager's folder>\\plugins\\wlx\\<defaultdir>."""
-    path = os.path.join(BUILD, "wine", "install")
+    # A runner in a prefix of its own (GW_WINE_PREFIX) installs into one of its own.
+    path = os.path.join(BUILD, "wine", "install" + ("-" + os.environ["GW_WINE_PREFIX"]
+                                                     if os.environ.get("GW_WINE_PREFIX") else ""))
     folder = None
 
     @classmethod
