@@ -2,7 +2,8 @@
 by ./glyphwick package): the install file's keys, both DLLs with the ten
 exports and a version resource of the project version, file names that
 match what the install file says, and an installation by the install file's
-rules into a fresh Wine prefix's plug-in folder from which the host loads
+rules into the plug-in folder on drive C: of the tests' Wine prefix (where
+nothing else is installed), from which the host loads
 the plug-in. Without the ZIP the tests are skipped, unless
 GW_REQUIRE_PACKAGE is set (./glyphwick test sets it)."""
 import configparser
@@ -142,31 +143,30 @@ class PackageContents(unittest.TestCase):
 
 
 class InstallPrefix:
-    """A new Wine prefix (build/wine/install, made afresh once per run, with
-    the null display driver; both widths share it, as in tools/wine-prefix)
-    with the package installed by the install file's rules: the archive's
-    files into <the file manager's folder>\\plugins\\wlx\\<defaultdir>."""
-    # A runner in a prefix of its own (GW_WINE_PREFIX) installs into one of its own.
-    path = os.path.join(BUILD, "wine", "install" + ("-" + os.environ["GW_WINE_PREFIX"]
-                                                     if os.environ.get("GW_WINE_PREFIX") else ""))
+    """The package installed by the install file's rules into the tests' own
+    Wine prefix (the one tools/wine-prefix makes; GW_WINE_PREFIX's for a
+    runner with a prefix of its own), in which nothing else was ever
+    installed: the archive's files into <the file manager's
+    folder>\\plugins\\wlx\\<defaultdir> on drive C:, made afresh once per
+    run and removed at its end."""
+    path = os.path.join(BUILD, "wine", os.environ.get("GW_WINE_PREFIX") or "prefix")
     folder = None
 
     @classmethod
     def wine(cls, arch, script, *args, timeout=600):
-        command = ["bash", "-c", '. "$0/tools/wine-env" "$1" && export WINEPREFIX="$2" && shift 2 && ' + script,
-                   ROOT, arch, cls.path] + [str(a) for a in args]
+        command = ["bash", "-c", '. "$0/tools/wine-env" "$1" && shift && ' + script,
+                   ROOT, arch] + [str(a) for a in args]
         return subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout)
 
     @classmethod
     def get(cls, package):
         if cls.folder is None:
-            shutil.rmtree(cls.path, ignore_errors=True)
-            os.makedirs(cls.path)
-            cls.wine("win64", '"$GW_ROOT/tools/i386-exec" /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1; '
-                              'gw_wine reg add "HKCU\\Software\\Wine\\Drivers" /v Graphics /d null /f >/dev/null 2>&1; '
-                              '"$GW_WINESERVER" -w; "$GW_WINESERVER" -p30 >/dev/null 2>&1')
+            subprocess.run([os.path.join(ROOT, "tools", "wine-prefix"), "win64"], check=True,
+                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
             with open(os.path.join(package.folder, "pluginst.inf"), encoding="ascii") as f:
                 cls.section = read_inf(f.read())["plugininstall"]
+            cls.root = os.path.join(cls.path, "drive_c", PLUGIN_FOLDER[0])
+            shutil.rmtree(cls.root, ignore_errors=True)
             folder = os.path.join(cls.path, "drive_c", *PLUGIN_FOLDER, cls.section["defaultdir"])
             os.makedirs(folder)
             for name in package.names:
@@ -177,7 +177,8 @@ class InstallPrefix:
     @classmethod
     def stop(cls):
         if cls.folder is not None:
-            cls.wine("win64", '"$GW_WINESERVER" -k >/dev/null 2>&1', timeout=60)
+            shutil.rmtree(cls.root, ignore_errors=True)
+            cls.folder = None
 
 
 @for_each_arch
