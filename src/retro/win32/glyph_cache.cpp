@@ -45,7 +45,8 @@ void RenderAllGlyphs(const GlyphCache& cache, const RetroDocument& doc, int32_t 
 // the destination as it is.
 void CopyZoomed(const PixelTarget& to, const uint32_t* from, int32_t fromStride, int32_t w, int32_t h,
                 const GlyphDraw& d, bool transparent, uint32_t key) {
-    const int64_t zoom = std::max(d.zoom, 1);
+    if (d.zoom <= 0 || w <= 0 || h <= 0) return;  // a stretch to nothing draws nothing
+    const int64_t zoom = d.zoom;
     const int64_t left = std::max<int64_t>(d.x, 0), top = std::max<int64_t>(d.y, 0);
     const int64_t right = std::min<int64_t>(int64_t(d.x) + zoom * w, to.width);
     const int64_t bottom = std::min<int64_t>(int64_t(d.y) + zoom * h, to.height);
