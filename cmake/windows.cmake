@@ -90,6 +90,8 @@ foreach(src ${GW_WIN_BENCH})
     get_filename_component(name ${src} NAME_WE)
     add_executable(bench_${name} ${src})
     target_link_libraries(bench_${name} PRIVATE glyphwick_win)
+    # The benchmarks share the Wine tests' small helpers (tests/win/win_test_support.h).
+    target_include_directories(bench_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/win)
     target_compile_options(bench_${name} PRIVATE ${GW_WARNINGS})
     # The load benchmark opens fonts through the built plug-in too.
     add_dependencies(bench_${name} Glyphwick)

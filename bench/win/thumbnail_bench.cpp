@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "win_test_support.h"
 #include "platform/platform.h"
 #include "platform/win32/wide.h"
 #include "retro/document_loading.h"
@@ -19,19 +20,6 @@ namespace {
 
 using namespace gw;
 using gwbench::MedianMs;
-
-void CollectFiles(const std::wstring& dir, std::vector<std::wstring>& out) {
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((dir + L"/*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return;
-    do {
-        std::wstring name = data.cFileName;
-        if (name == L"." || name == L"..") continue;
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) CollectFiles(dir + L"/" + name, out);
-        else out.push_back(dir + L"/" + name);
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
-}
 
 std::string Short(const std::wstring& path, const std::wstring& root) {
     std::wstring rest = path.compare(0, root.size(), root) == 0 ? path.substr(root.size() + 1) : path;
@@ -61,7 +49,7 @@ double IrreducibleMs(const WideString& path, const RetroDocument& doc, int side)
 int main() {
     const std::wstring corpus = GW_CORPUS;
     std::vector<std::wstring> files;
-    CollectFiles(corpus, files);
+    gwtest::CollectFiles(corpus, files);
     files.push_back(std::wstring(GW_FIXTURES) + L"/retro/ColourBlocks/8");
     files.push_back(std::wstring(GW_FIXTURES) + L"/retro/DejaVuSans.type");
     std::printf("%-58s %8s | %9s %9s | %9s %9s\n", "file", "load ms", "96x96 ms", "256 ms", "irr. 96", "irr. 256");

@@ -11,6 +11,7 @@ Test files (tests/host/test_*.py) use:
 import os
 import struct
 import subprocess
+import tempfile
 import unittest
 import zlib
 from collections import namedtuple
@@ -217,6 +218,29 @@ class ArchTestCase(unittest.TestCase):
 
     def host_full(self, args, plugin=None):
         return run_host_full(self.arch, args, plugin)
+
+
+# The native build's retro dump tool: what the modules make of a file,
+# without Wine, to compare the plug-in's pixels and texts with.
+DUMP = os.path.join(BUILD, "native", "glyphwick-dump")
+
+
+class CharsetTestCase(ArchTestCase):
+    """An ArchTestCase that needs the plug-in and the dump tool built, with a
+    temporary folder for its files (out(NAME))."""
+
+    def setUp(self):
+        super().setUp()
+        for path in (plugin_path(self.arch), DUMP):
+            if not os.path.exists(path):
+                self.fail("%s is not built" % path)
+        self.tmp = tempfile.TemporaryDirectory()
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def out(self, name):
+        return os.path.join(self.tmp.name, name)
 
 
 def for_each_arch(cls):

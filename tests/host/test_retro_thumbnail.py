@@ -5,12 +5,10 @@ StickyMode from the INI; fonts get none."""
 import os
 import re
 import subprocess
-import tempfile
 
-from hostlib import ArchTestCase, BUILD, ROOT, fact, for_each_arch, plugin_path, read_png
+from hostlib import DUMP, CharsetTestCase, ROOT, fact, for_each_arch, read_png
 
 CORPUS = os.path.join(ROOT, "..", "shared", "corpus")
-DUMP = os.path.join(BUILD, "native", "glyphwick-dump")
 ROBOS = os.path.join(CORPUS, "raw2048", "eightbit", "robos.fnt")  # 2,048 bytes: two Atari sets
 JUBILEE = os.path.join(CORPUS, "amiga-bitmap", "smugpie", "fonts", "native", "Jubilee.font")
 VERA_TTF = os.path.join(CORPUS, "amiga-outline", "aros-bitstream-vera", "VeraSans.ttf")
@@ -21,20 +19,7 @@ def rgb(png, x, y):
 
 
 @for_each_arch
-class RetroThumbnails(ArchTestCase):
-    def setUp(self):
-        super().setUp()
-        for path in (plugin_path(self.arch), DUMP):
-            if not os.path.exists(path):
-                self.fail("%s is not built" % path)
-        self.tmp = tempfile.TemporaryDirectory()
-
-    def tearDown(self):
-        self.tmp.cleanup()
-
-    def out(self, name):
-        return os.path.join(self.tmp.name, name)
-
+class RetroThumbnails(CharsetTestCase):
     def thumbnail(self, file, box, extra=()):
         out = self.out("thumb.png")
         rc, lines = self.host(list(extra) + [file, "--thumbnail", box, out])

@@ -5,13 +5,11 @@ opening many files leaks nothing."""
 import os
 import re
 import subprocess
-import tempfile
 
-from hostlib import ArchTestCase, BUILD, ROOT, fact, facts, for_each_arch, plugin_path, read_png
+from hostlib import DUMP, CharsetTestCase, BUILD, ROOT, fact, facts, for_each_arch, read_png
 
 CORPUS = os.path.join(ROOT, "..", "shared", "corpus")
 FIXTURES = os.path.join(ROOT, "tests", "fixtures", "retro")
-DUMP = os.path.join(BUILD, "native", "glyphwick-dump")
 BROADWAY = os.path.join(CORPUS, "atari8", "raw", "BROADWAY.FNT")
 JUBILEE = os.path.join(CORPUS, "amiga-bitmap", "smugpie", "fonts", "native", "Jubilee.font")
 TOPAZ_8 = os.path.join(CORPUS, "amiga-bitmap", "aros-russian", "Fonts", "topaz", "8")
@@ -78,20 +76,7 @@ def dump(args):
 
 
 @for_each_arch
-class RetroWindowThroughHost(ArchTestCase):
-    def setUp(self):
-        super().setUp()
-        for path in (plugin_path(self.arch), DUMP):
-            if not os.path.exists(path):
-                self.fail("%s is not built" % path)
-        self.tmp = tempfile.TemporaryDirectory()
-
-    def tearDown(self):
-        self.tmp.cleanup()
-
-    def out(self, name):
-        return os.path.join(self.tmp.name, name)
-
+class RetroWindowThroughHost(CharsetTestCase):
     def ini(self, text, name="plugin.ini"):
         path = self.out(name)
         with open(path, "w") as f:

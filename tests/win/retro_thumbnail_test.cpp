@@ -122,23 +122,10 @@ TEST(RetroThumbnail, ExportGivesNullForFontsDamagedFilesAndEmptyBoxes) {
     }
 }
 
-void CollectFiles(const std::wstring& dir, std::vector<std::wstring>& out) {
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((dir + L"/*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return;
-    do {
-        std::wstring name = data.cFileName;
-        if (name == L"." || name == L"..") continue;
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) CollectFiles(dir + L"/" + name, out);
-        else out.push_back(dir + L"/" + name);
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
-}
-
 TEST(RetroThumbnail, ThumbnailsOfTheWholeCorpusLeaveNothingBehind) {
     auto preview = PreviewW();
     std::vector<std::wstring> files;
-    CollectFiles(GW_CORPUS, files);
+    gwtest::CollectFiles(GW_CORPUS, files);
     ASSERT_GT(files.size(), 50u);
     auto round = [&] {
         int made = 0;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace gwtest {
 
@@ -16,6 +17,20 @@ inline std::wstring CorpusFile(const wchar_t* relative) { return std::wstring(GW
 inline bool FileExists(const std::wstring& path) {
     DWORD a = GetFileAttributesW(path.c_str());
     return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Every file below `dir`, folders searched recursively.
+inline void CollectFiles(const std::wstring& dir, std::vector<std::wstring>& out) {
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((dir + L"/*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return;
+    do {
+        std::wstring name = data.cFileName;
+        if (name == L"." || name == L"..") continue;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) CollectFiles(dir + L"/" + name, out);
+        else out.push_back(dir + L"/" + name);
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
 }
 
 // A file in the temporary folder, deleted with the object.
