@@ -31,17 +31,21 @@ build_arch() {
     local obj="$prefix/obj"
     rm -rf "$prefix"; mkdir -p "$obj/brotli" "$obj/woff2" "$prefix/lib" "$prefix/include"
 
-    local b="$SRC/brotli/c"
-    for f in "$b"/common/*.c; do $cc -O2 -I"$b/include" -c "$f" -o "$obj/brotli/common_$(basename "${f%.c}").o"; done
+    # The compilers run side by side. `wait` does not report their failures,
+    # so the objects are counted instead (the folder is new).
+    local b="$SRC/brotli/c" w="$SRC/woff2"
+    for f in "$b"/common/*.c; do $cc -O2 -I"$b/include" -c "$f" -o "$obj/brotli/common_$(basename "${f%.c}").o" & done
+    for f in "$b"/dec/*.c; do $cc -O2 -I"$b/include" -c "$f" -o "$obj/brotli/dec_$(basename "${f%.c}").o" & done
+    for f in table_tags variable_length woff2_common woff2_dec woff2_out; do
+        $cxx -O2 -std=c++11 -I"$w/include" -I"$b/include" -c "$w/src/$f.cc" -o "$obj/woff2/$f.o" &
+    done
+    wait
+    local expected; expected=$(( $(ls "$b"/common/*.c "$b"/dec/*.c | wc -l) + 5 ))
+    [ "$(ls "$obj"/brotli/*.o "$obj"/woff2/*.o | wc -l)" -eq "$expected" ] ||
+        { echo "build-win-deps: a compile failed for $arch" >&2; exit 1; }
     $ar rcs "$prefix/lib/libbrotlicommon.a" "$obj"/brotli/common_*.o
-    for f in "$b"/dec/*.c; do $cc -O2 -I"$b/include" -c "$f" -o "$obj/brotli/dec_$(basename "${f%.c}").o"; done
     $ar rcs "$prefix/lib/libbrotlidec.a" "$obj"/brotli/dec_*.o
     cp -r "$b/include/brotli" "$prefix/include/"
-
-    local w="$SRC/woff2"
-    for f in table_tags variable_length woff2_common woff2_dec woff2_out; do
-        $cxx -O2 -std=c++11 -I"$w/include" -I"$b/include" -c "$w/src/$f.cc" -o "$obj/woff2/$f.o"
-    done
     $ar rcs "$prefix/lib/libwoff2dec.a" "$obj"/woff2/*.o
     cp -r "$w/include/woff2" "$prefix/include/"
 
