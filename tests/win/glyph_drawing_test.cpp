@@ -26,17 +26,10 @@ struct Buffer {
     PixelTarget pixels;
 
     Buffer() {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = kWidth;
-        info.bmiHeader.biHeight = -kHeight;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        void* bits = nullptr;
-        bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        uint32_t* bits = nullptr;
+        bitmap = CreatePixelBitmap(kWidth, kHeight, bits);
         previous = SelectObject(dc, bitmap);
-        pixels = {static_cast<uint32_t*>(bits), kWidth, kHeight};
+        pixels = {bits, kWidth, kHeight};
         for (int i = 0; i < kWidth * kHeight; ++i) pixels.bits[i] = kUnderneath;
     }
     ~Buffer() {

@@ -225,18 +225,11 @@ void PaintCharsetPage(RetroViewState& s, HDC target) {
     const int width = r.right, height = r.bottom;
     if (width <= 0 || height <= 0 || !s.document.format) return;
     MemoryDC memory(target);
-    // A top-down 32-bit DIB section: glyphs go into its pixels directly.
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    GdiObject<HBITMAP> bitmap(CreateDIBSection(target, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-    if (!memory.get() || !bitmap || !bits) return;
-    const PixelTarget pixels{static_cast<uint32_t*>(bits), width, height};
+    // A DIB section: glyphs go into its pixels directly.
+    uint32_t* bits = nullptr;
+    GdiObject<HBITMAP> bitmap(CreatePixelBitmap(width, height, bits));
+    if (!memory.get() || !bitmap) return;
+    const PixelTarget pixels{bits, width, height};
     SelectedObject selectBitmap(memory.get(), bitmap.get());
     SelectedObject selectFont(memory.get(), s.uiFont);
     SetStretchBltMode(memory.get(), COLORONCOLOR);

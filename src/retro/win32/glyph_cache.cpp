@@ -66,6 +66,24 @@ void CopyZoomed(const PixelTarget& to, const uint32_t* from, int32_t fromStride,
 
 }  // namespace
 
+HBITMAP CreatePixelBitmap(int32_t width, int32_t height, uint32_t*& bits) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* memory = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &memory, nullptr, 0);
+    if (bitmap && !memory) {
+        DeleteObject(bitmap);
+        bitmap = nullptr;
+    }
+    bits = bitmap ? static_cast<uint32_t*>(memory) : nullptr;
+    return bitmap;
+}
+
 GlyphCache::~GlyphCache() { ReleaseGlyphCache(*this); }
 
 void ReleaseGlyphCache(GlyphCache& cache) {
@@ -103,22 +121,15 @@ bool BuildGlyphCache(GlyphCache& cache, const RetroDocument& doc, int32_t mode) 
             ReleaseGlyphCache(cache);
             return false;
         }
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -int32_t(total);
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        void* bits = nullptr;
-        cache.bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        if (!cache.bitmap || !bits) {
+        uint32_t* bits = nullptr;
+        cache.bitmap = CreatePixelBitmap(width, int32_t(total), bits);
+        if (!cache.bitmap) {
             ReleaseGlyphCache(cache);
             return false;
         }
-        RenderAllGlyphs(cache, doc, mode, static_cast<uint32_t*>(bits), size_t(width));
+        RenderAllGlyphs(cache, doc, mode, bits, size_t(width));
         GdiFlush();
-        cache.pixels = static_cast<const uint32_t*>(bits);
+        cache.pixels = bits;
         cache.pixelWidth = width;
         cache.dc = CreateCompatibleDC(nullptr);
         if (!cache.dc) {

@@ -41,17 +41,9 @@ HBITMAP RenderThumbnailBlock(const RetroDocument& doc, int32_t mode, int32_t cel
     const CharSet& set = doc.sets[0];
     const size_t cellWidth = size_t(set.cellWidth), height = size_t(cellHeight), zoom = size_t(plan.zoom);
     const size_t stride = size_t(plan.sourceWidth);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = plan.sourceWidth;
-    info.bmiHeader.biHeight = -plan.sourceHeight;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    GdiObject<HBITMAP> block(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-    if (!block || !bits) return nullptr;
-    uint32_t* pixels = static_cast<uint32_t*>(bits);
+    uint32_t* pixels = nullptr;
+    GdiObject<HBITMAP> block(CreatePixelBitmap(plan.sourceWidth, plan.sourceHeight, pixels));
+    if (!block) return nullptr;
     std::fill(pixels, pixels + stride * size_t(plan.sourceHeight), doc.format->backgroundColor(doc, mode));
     std::vector<uint32_t> cell(cellWidth * height, 0);  // cleared once, as for the glyph cache
     std::vector<uint32_t> wide(cellWidth * zoom);
