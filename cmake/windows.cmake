@@ -22,6 +22,7 @@ add_link_options(-static -static-libgcc -static-libstdc++)
 
 file(GLOB GW_WIN_PLATFORM CONFIGURE_DEPENDS ${GW_SRC}/platform/win32/*.cpp)
 file(GLOB GW_WIN_LAYER CONFIGURE_DEPENDS
+    ${GW_SRC}/win32/*.cpp
     ${GW_SRC}/retro/win32/*.cpp
     ${GW_SRC}/fontpage/*.cpp
     ${GW_SRC}/shell/*.cpp)

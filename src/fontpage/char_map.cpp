@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/text.h"
-#include "fontpage/gdi_holders.h"
+#include "win32/gdi_holders.h"
 #include "platform/win32/wide.h"
 
 namespace gw {

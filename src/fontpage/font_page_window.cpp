@@ -11,7 +11,7 @@
 #include "decode/gdi_input_check.h"
 #include "decode/sfnt_info.h"
 #include "fontpage/font_registration.h"
-#include "fontpage/gdi_holders.h"
+#include "win32/gdi_holders.h"
 #include "fontpage/load_steps.h"
 #include "fontpage/page_input.h"
 #include "fontpage/page_renderer.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "fontpage/gdi_holders.h"
+#include "win32/gdi_holders.h"
 #include "fontpage/page_renderer.h"
 #include "platform/win32/wide.h"
 

@@ -4,7 +4,7 @@
 
 #include "common/text.h"
 #include "fontpage/char_map.h"
-#include "fontpage/gdi_holders.h"
+#include "win32/gdi_holders.h"
 #include "fontpage/info_panel.h"
 #include "fontpage/load_steps.h"
 #include "fontpage/text_samples.h"

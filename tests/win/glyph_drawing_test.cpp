@@ -9,6 +9,7 @@
 #include "platform/win32/wide.h"
 #include "retro/document_loading.h"
 #include "retro/win32/glyph_cache.h"
+#include "win32/pixel_bitmap.h"
 #include "win_test_support.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "fontpage/gdi_holders.h"
+#include "win32/gdi_holders.h"
 #include "retro/win32/charset_page.h"
 #include "retro/win32/retro_settings_store.h"
 

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <climits>
 
-#include "fontpage/gdi_holders.h"
+#include "win32/gdi_holders.h"
+#include "win32/pixel_bitmap.h"
 #include "platform/win32/wide.h"
 #include "retro/header_text.h"
 #include "retro/win32/retro_settings_store.h"

@@ -1,11 +1,12 @@
 #include "retro/win32/glyph_cache.h"
+#include "win32/pixel_bitmap.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
 #include <new>
 
-#include "fontpage/gdi_holders.h"
+#include "win32/gdi_holders.h"
 
 namespace gw {
 namespace {
@@ -65,24 +66,6 @@ void CopyZoomed(const PixelTarget& to, const uint32_t* from, int32_t fromStride,
 }
 
 }  // namespace
-
-HBITMAP CreatePixelBitmap(int32_t width, int32_t height, uint32_t*& bits) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* memory = nullptr;
-    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &memory, nullptr, 0);
-    if (bitmap && !memory) {
-        DeleteObject(bitmap);
-        bitmap = nullptr;
-    }
-    bits = bitmap ? static_cast<uint32_t*>(memory) : nullptr;
-    return bitmap;
-}
 
 GlyphCache::~GlyphCache() { ReleaseGlyphCache(*this); }
 

@@ -44,10 +44,6 @@ struct GlyphDraw {
     bool transparent = false;  // the module's background shows what lies below
 };
 
-// A top-down 32-bit DIB section (pixels 0x00RRGGBB, `width` to a row) with
-// its pixels in `bits`; null, and `bits` null, when GDI refuses it.
-HBITMAP CreatePixelBitmap(int32_t width, int32_t height, uint32_t*& bits);
-
 // The pixels of a top-down 32-bit DIB section selected into a DC, which
 // glyphs can be copied into without a GDI call each.
 struct PixelTarget {

@@ -4,10 +4,11 @@
 #include <new>
 #include <vector>
 
-#include "fontpage/gdi_holders.h"
+#include "win32/gdi_holders.h"
 #include "retro/document_loading.h"
 #include "retro/thumbnail_plan.h"
 #include "retro/win32/glyph_cache.h"
+#include "win32/pixel_bitmap.h"
 #include "retro/win32/retro_settings_store.h"
 
 namespace gw {

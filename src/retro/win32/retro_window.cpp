@@ -8,7 +8,7 @@
 #include <memory>
 #include <new>
 
-#include "fontpage/gdi_holders.h"
+#include "win32/gdi_holders.h"
 #include "platform/win32/wide.h"
 #include "retro/charset_layout.h"
 #include "retro/document_loading.h"
