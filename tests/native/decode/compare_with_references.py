@@ -16,7 +16,8 @@
 Besides the packaged web fonts, WOFF and WOFF2 files are made from a few of
 the TTF/OTF files with sfnt2woff and woff2_compress (cached in
 FONT_DIR/.generated). Exits 77 (skipped) when FONT_DIR does not exist, 1 on
-any mismatch or when too few fonts were compared.
+any mismatch or when too few fonts were compared; with GW_REQUIRE_INPUTS (or
+CI) set, as ./glyphwick test sets it, a missing FONT_DIR is a failure too.
 """
 import json
 import logging
@@ -267,6 +268,10 @@ def pick_sources(files):
     return [by_name[n] for n in wanted if n in by_name]
 
 
+def inputs_required():
+    return any(os.environ.get(name, '') not in ('', '0') for name in ('GW_REQUIRE_INPUTS', 'CI'))
+
+
 def main():
     if len(sys.argv) != 3:
         print(__doc__)
@@ -274,6 +279,9 @@ def main():
     tool, font_dir = sys.argv[1], os.environ.get('GW_TEST_FONTS') or sys.argv[2]
     logging.getLogger('fontTools').setLevel(logging.ERROR)
     if not os.path.isdir(font_dir):
+        if inputs_required():
+            print(f'font folder {font_dir} is missing (run tools/fetch-test-fonts.sh)')
+            return 1
         print(f'font folder {font_dir} is missing (run tools/fetch-test-fonts.sh); skipped')
         return SKIPPED
     files = []

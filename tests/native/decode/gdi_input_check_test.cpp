@@ -15,6 +15,7 @@
 #include "decode/font_builders.h"
 #include "decode/gdi_input_check.h"
 #include "platform/platform.h"
+#include "support/missing_input.h"
 
 namespace gw {
 namespace {
@@ -169,7 +170,7 @@ FontBytes ReadFont(const fs::path& path) {
 TEST(GdiInputChecks, EveryRealFontPasses) {
     const std::vector<fs::path> sfnt = RealFonts({".ttf", ".otf", ".ttc", ".woff", ".woff2"});
     const std::vector<fs::path> resources = RealFonts({".fon", ".fnt"});
-    if (sfnt.size() < 100) GTEST_SKIP() << "the test fonts are not fetched";
+    if (sfnt.size() < 100) GW_MISSING_INPUT() << "the test fonts are not fetched";
     for (const fs::path& path : sfnt) {
         FontBytes file = ReadFont(path), data;
         WideString message;

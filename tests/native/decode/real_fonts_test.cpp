@@ -17,6 +17,7 @@
 #include "decode/fon_info.h"
 #include "decode/sfnt_info.h"
 #include "platform/platform.h"
+#include "support/missing_input.h"
 
 namespace gw {
 namespace {
@@ -115,7 +116,7 @@ TEST(RealFonFiles, CorpusResourcesMatchFreeType) {
 
 TEST(RealFonFiles, WineFontsMatchFreeType) {
     fs::path dir = TestFontsDir() / "fonts-wine";
-    if (!fs::is_directory(dir)) GTEST_SKIP() << dir << " is missing: run tools/fetch-test-fonts.sh";
+    if (!fs::is_directory(dir)) GW_MISSING_INPUT() << dir << " is missing: run tools/fetch-test-fonts.sh";
     FreeType ft;
     std::vector<fs::path> files = FilesWithExtension(dir, ".fon");
     ASSERT_GE(files.size(), 20u);

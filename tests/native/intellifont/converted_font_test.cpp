@@ -11,6 +11,7 @@
 #include "intellifont/support/outline_font.h"
 #include "intellifont/support/png_sheet.h"
 #include "intellifont/support/reference_rasteriser.h"
+#include "support/missing_input.h"
 
 namespace gw {
 namespace {
@@ -72,7 +73,7 @@ class ConvertedFont : public ::testing::Test {
 protected:
     void SetUp() override {
         font_ = test::FindDejaVuSans();
-        if (!font_) GTEST_SKIP() << "DejaVuSans.ttf not found (set GW_DEJAVU_SANS)";
+        if (!font_) GW_MISSING_INPUT() << "DejaVuSans.ttf not found (set GW_DEJAVU_SANS)";
         ASSERT_NE(freetype_.get(), nullptr);
     }
     ConvertedTypeface Convert(const ConvertOptions& options) {

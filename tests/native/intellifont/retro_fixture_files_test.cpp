@@ -12,6 +12,7 @@
 
 #include "intellifont/support/outline_font.h"
 #include "retro/retro_builders.h"
+#include "support/missing_input.h"
 
 namespace gw {
 namespace {
@@ -60,14 +61,23 @@ std::vector<uint8_t> ReadFile(const fs::path& path) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The committed file is read before anything is written: a run that
+// rewrites the fixtures still fails for each one that changed (and passes
+// once the new file is there), rather than comparing the file it has just
+// written with itself.
 void CheckOrWrite(const Fixture& fixture) {
     const fs::path path = fs::path(GW_FIXTURES) / "retro" / fixture.relativePath;
-    if (std::getenv("GW_WRITE_FIXTURES")) {
+    const std::vector<uint8_t> committed = ReadFile(path);
+    const char* write = std::getenv("GW_WRITE_FIXTURES");
+    if (write && *write && *write != '0' && committed != fixture.bytes) {
         fs::create_directories(path.parent_path());
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(fixture.bytes.data()), std::streamsize(fixture.bytes.size()));
+        EXPECT_EQ(ReadFile(path), fixture.bytes) << path << " could not be written";
+        ADD_FAILURE() << path << " differed from its builder and is written afresh";
+        return;
     }
-    EXPECT_EQ(ReadFile(path), fixture.bytes) << path << " differs from its builder (GW_WRITE_FIXTURES=1 rewrites it)";
+    EXPECT_EQ(committed, fixture.bytes) << path << " differs from its builder (GW_WRITE_FIXTURES=1 rewrites it)";
 }
 
 TEST(RetroFixtureFiles, ColourFontIsWhatItsBuilderMakes) {
@@ -76,7 +86,7 @@ TEST(RetroFixtureFiles, ColourFontIsWhatItsBuilderMakes) {
 
 TEST(RetroFixtureFiles, TypefaceIsDejaVuSansConverted) {
     const auto font = test::FindDejaVuSans();
-    if (!font) GTEST_SKIP() << "DejaVuSans.ttf not found (set GW_DEJAVU_SANS)";
+    if (!font) GW_MISSING_INPUT() << "DejaVuSans.ttf not found (set GW_DEJAVU_SANS)";
     test::FreeTypeLibrary freetype;
     ASSERT_NE(freetype.get(), nullptr);
     const auto converted = test::ConvertOutlineFont(freetype.get(), *font);

@@ -8,6 +8,7 @@
 #include "formats/amiga/amiga_module.h"
 #include "formats/atari/atari_module.h"
 #include "retro/document_loading.h"
+#include "support/missing_input.h"
 
 namespace gw {
 namespace {
@@ -151,7 +152,7 @@ const std::vector<CorpusCase>& Cases() {
 WideString CorpusPath(const std::string& file) { return Utf8ToWide(kCorpus + "/" + file); }
 
 TEST(Corpus, EveryFileLoadsOrIsRefusedAsExpected) {
-    if (!std::filesystem::exists(kCorpus)) GTEST_SKIP() << "no corpus at " << kCorpus;
+    if (!std::filesystem::exists(kCorpus)) GW_MISSING_INPUT() << "no corpus at " << kCorpus;
     for (const CorpusCase& c : Cases()) {
         SCOPED_TRACE(c.file);
         ASSERT_TRUE(std::filesystem::exists(kCorpus + "/" + c.file));
@@ -182,7 +183,7 @@ TEST(Corpus, EveryFileLoadsOrIsRefusedAsExpected) {
 }
 
 TEST(Corpus, TableCoversEveryFontFile) {
-    if (!std::filesystem::exists(kCorpus)) GTEST_SKIP() << "no corpus at " << kCorpus;
+    if (!std::filesystem::exists(kCorpus)) GW_MISSING_INPUT() << "no corpus at " << kCorpus;
     std::set<std::string> listed;
     for (const CorpusCase& c : Cases()) listed.insert(c.file);
     for (const auto& entry : std::filesystem::recursive_directory_iterator(kCorpus)) {
@@ -216,7 +217,7 @@ std::vector<std::string> GlyphArt(const RetroDocument& doc, int set, int glyph, 
 }
 
 TEST(Corpus, GlyphsShowTheRightLetters) {
-    if (!std::filesystem::exists(kCorpus)) GTEST_SKIP() << "no corpus at " << kCorpus;
+    if (!std::filesystem::exists(kCorpus)) GW_MISSING_INPUT() << "no corpus at " << kCorpus;
     RetroDocument topaz;
     ASSERT_TRUE(LoadRetroDocument(CorpusPath("amiga-bitmap/aros-russian/Fonts/topaz/8"), topaz));
     EXPECT_EQ(GlyphArt(topaz, 0, 'A', 0), (std::vector<std::string>{"..####..", ".##..##.", ".##..##.", ".######.",
