@@ -198,6 +198,21 @@ def read_png(path):
     return Png(width, height, rows, channels)
 
 
+def required(*switches):
+    """True when one of the environment switches (or CI) is set: then a test
+    that lacks what it needs fails instead of skipping. ./glyphwick test sets
+    GW_REQUIRE_INPUTS, GW_REQUIRE_DESKTOP and GW_REQUIRE_PACKAGE."""
+    return any(os.environ.get(name, "") not in ("", "0") for name in switches + ("CI",))
+
+
+def missing_input(test, reason):
+    """Ends TEST: skipped, or failed where GW_REQUIRE_INPUTS (or CI) says the
+    run has every input."""
+    if required("GW_REQUIRE_INPUTS"):
+        test.fail(reason)
+    test.skipTest(reason)
+
+
 class ArchTestCase(unittest.TestCase):
     """A test class run once per architecture (see for_each_arch); self.arch
     names it. Fails, with the reason, where the architecture cannot run: a

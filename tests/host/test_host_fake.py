@@ -27,7 +27,7 @@ class HostWithFakePlugin(ArchTestCase):
         cls.dir = tempfile.mkdtemp(prefix="host-tests-")
         cls.files = {}
         for name, data in [("a.fake", b"FAKE first"), ("b.fake", b"FAKE second"), ("c.other", b"plain text"),
-                           ("leak.fake", b"FAKE leaks"), ("big.fake", b"FAKE" + b"x" * 9996),
+                           ("leak.fake", b"FAKE leaks"), ("big.fake", b"FAKE" + b"x" * 9996), ("slow.fake", b"FAKE slow"),
                            ("with space \u00e9\u4e2d.fake", b"FAKE named")]:
             cls.files[name] = os.path.join(cls.dir, name)
             with open(cls.files[name], "wb") as f:
@@ -208,11 +208,14 @@ class HostWithFakePlugin(ArchTestCase):
                 self.assertEqual(after["user"], before["user"])
 
     def test_timing(self):
-        rc, lines = self.fake([self.files["a.fake"], "--timing"])
+        # The slow file takes 250 ms to load and 400 ms to paint (fake_plugin.h):
+        # each figure must hold its own span, in milliseconds, and not much more.
+        rc, lines = self.fake([self.files["slow.fake"], "--timing"])
         self.assertEqual(rc, 0)
-        for what in ("load", "paint"):
+        for what, least in (("load", 250), ("paint", 400)):
             (value,) = [t.split()[1] for t in facts(lines, "timing") if t.startswith(what + " ")]
-            self.assertGreaterEqual(float(value), 0.0)
+            self.assertGreaterEqual(float(value), least, what)
+            self.assertLess(float(value), least + 1500, what)
 
     def test_exit_codes(self):
         missing = os.path.join(self.dir, "missing.fake")

@@ -129,12 +129,21 @@ class PagesAsPictures(ArchTestCase):
                     self.assertFalse(any(below), "%s: ink inside the bottom margin" % shot)
                 self.assertNotEqual(shots["top-dark"].rows, shots["middle-dark"].rows)
 
-                # The title: drawn in the face at 40 px, or in the 11-px heading font.
-                height = first_block_height(ink_rows(shots["top-light"], LIGHT["background"]))
+                # The title: drawn in the face at 40 px, or in the 11-px heading font,
+                # or for a bitmap face in its size nearest 32 px (MS Sans Serif: 13,
+                # 16 and 20 px, so 20), which GDI draws without smoothing.
+                top = shots["top-light"]
+                rows = ink_rows(top, LIGHT["background"])
+                height = first_block_height(rows)
                 if title == "own":
                     self.assertGreaterEqual(height, 26, "title too small for the face at 40 px")
                 elif title == "small":
                     self.assertLessEqual(height, 15, "a face without Latin letters titles itself in the face")
+                elif title == "raster":
+                    self.assertTrue(15 <= height <= 20, "title of %d px is not the 20-px bitmap size" % height)
+                    start = rows.index(True)
+                    colours = {top.pixel(x, y)[:3] for y in range(start, start + height) for x in range(width)}
+                    self.assertEqual(len(colours), 2, "a bitmap title has ink and paper only, no smoothing")
 
 
 if __name__ == "__main__":

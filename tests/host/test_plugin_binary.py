@@ -5,7 +5,7 @@ import re
 import subprocess
 import unittest
 
-from hostlib import PLUGIN_SUFFIX, host_exe, plugin_path
+from hostlib import PLUGIN_SUFFIX, host_exe, missing_input, plugin_path
 
 EXPORTS = {"ListLoad", "ListLoadW", "ListLoadNext", "ListLoadNextW", "ListCloseWindow", "ListGetDetectString",
            "ListSendCommand", "ListSetDefaultParams", "ListGetPreviewBitmap", "ListGetPreviewBitmapW"}
@@ -40,7 +40,7 @@ class PluginBinaries(unittest.TestCase):
     def check_plugin(self, arch, name):
         path = plugin_path(arch, name)
         if not os.path.exists(path):
-            self.skipTest("%s is not built yet (./glyphwick build)" % path)
+            missing_input(self, "%s is not built yet (./glyphwick build)" % path)
         exports, imports = pe_tables(arch, path)
         self.assertEqual(sorted(exports), sorted(EXPORTS), "exports of " + path)
         self.assertEqual(foreign_imports(imports), [], "non-system imports of " + path)
@@ -64,7 +64,7 @@ class PluginBinaries(unittest.TestCase):
         # The host imports ole32 for WIC and exports nothing: both must show.
         path = host_exe("win64")
         if not os.path.exists(path):
-            self.skipTest("%s is not built yet" % path)
+            missing_input(self, "%s is not built yet" % path)
         exports, imports = pe_tables("win64", path)
         self.assertEqual(exports, [])
         self.assertIn("ole32.dll", [name.lower() for name in foreign_imports(imports)])

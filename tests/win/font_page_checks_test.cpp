@@ -74,6 +74,40 @@ std::vector<WORD> GlyphIndicesOfList(FontPageState& s) {
     return indices;
 }
 
+// How many characters the page may list that GDI maps in the character-map
+// font, counted character by character through GetGlyphIndicesW rather than
+// from the ranges the list is built from: printable ASCII and the BMP from
+// U+00A0, without surrogates and the two non-characters at its end.
+size_t MappedListableCharacters(FontPageState& s) {
+    std::wstring text;
+    for (uint32_t c = 0x20; c <= 0xFFFD; ++c)
+        if (c <= 0x7E || (c >= 0xA0 && (c < 0xD800 || c > 0xDFFF))) text.push_back(wchar_t(c));
+    std::vector<WORD> indices(text.size());
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(screen, ScalableFont(s, Scaled(s, 30)));
+    DWORD done = GetGlyphIndicesW(screen, text.c_str(), int(text.size()), indices.data(), GGI_MARK_NONEXISTING_GLYPHS);
+    SelectObject(screen, old);
+    ReleaseDC(nullptr, screen);
+    if (done == GDI_ERROR) return 0;
+    size_t mapped = 0;
+    for (WORD index : indices) mapped += index != 0xFFFF;
+    return mapped;
+}
+
+// The number in the drawn heading "CHARACTER MAP  ·  N characters", -1 when
+// no text has that form.
+long HeadingCount(const std::vector<std::wstring>& texts) {
+    const std::wstring prefix = L"CHARACTER MAP  \u00B7  ", suffix = L" characters";
+    for (const auto& t : texts) {
+        if (t.size() <= prefix.size() + suffix.size() || t.compare(0, prefix.size(), prefix) != 0 ||
+            t.compare(t.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        const std::wstring number = t.substr(prefix.size(), t.size() - prefix.size() - suffix.size());
+        if (number.find_first_not_of(L"0123456789") == std::wstring::npos) return std::stol(number);
+    }
+    return -1;
+}
+
 const wchar_t* kDejaVu = L"fonts-dejavu-core/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const wchar_t* kInterDisplay = L"fonts-inter-variable/usr/share/fonts/truetype/inter-vf/InterDisplay.var.ttf";
 const wchar_t* kAwesomeTtf = L"fonts-font-awesome/usr/share/fonts/truetype/font-awesome/fontawesome-webfont.ttf";
@@ -104,8 +138,7 @@ TEST(CharacterMap, ListsOnlyMappedBmpCharactersAndTheHeadingCountsThem) {
         EXPECT_EQ(unmapped, 0u) << c.font;
 
         std::vector<std::wstring> texts = DrawnTexts(s, 983);
-        EXPECT_EQ(CountOf(texts, L"CHARACTER MAP  \u00B7  " + std::to_wstring(s.codePoints.size()) + L" characters"), 1)
-            << c.font;
+        EXPECT_EQ(HeadingCount(texts), long(MappedListableCharacters(s))) << c.font;
         wchar_t last[16];
         swprintf(last, 16, L"U+%04X", unsigned(s.codePoints.back()));
         EXPECT_EQ(CountOf(texts, last), 1) << c.font;

@@ -45,6 +45,9 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
 
 HWND WINAPI ListLoadW(HWND parent, WCHAR* fileName, int showFlags) {
     if (!fileName || !FileExists(fileName)) return nullptr;
+    // A file named *slow* takes a known time to load (and to paint), which
+    // the host's timing must show.
+    if (wcsstr(fileName, L"slow")) Sleep(kSlowLoadMs);
     std::wstring file = fileName;
     // A file named *leak* leaves a handle and a brush behind on every load, so
     // that the host's resource counts can be seen to move.

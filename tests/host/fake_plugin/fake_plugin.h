@@ -8,7 +8,8 @@
 //    a bitmap;
 //  - arrow keys, I, Insert and Ctrl+C are its own; every other key is posted
 //    to the parent window;
-//  - thumbnails are filled with a colour that encodes the content length.
+//  - thumbnails are filled with a colour that encodes the content length;
+//  - a file named *slow* takes kSlowLoadMs to load and kSlowPaintMs to paint.
 #pragma once
 
 #include <windows.h>
@@ -26,6 +27,8 @@ constexpr COLORREF kBottomLeft = RGB(0, 0, 255);
 constexpr COLORREF kLight = RGB(255, 255, 255);
 constexpr COLORREF kDark = RGB(0, 0, 0);
 constexpr int kDarkFlag = 128;
+constexpr DWORD kSlowLoadMs = 250;
+constexpr DWORD kSlowPaintMs = 400;
 
 struct DefaultParams {
     int size = 0;

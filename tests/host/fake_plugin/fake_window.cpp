@@ -43,6 +43,7 @@ void Fill(HDC dc, int left, int top, int right, int bottom, COLORREF colour) {
 void PaintPattern(HWND window, HDC dc) {
     FakeState* state = StateOf(window);
     if (!state) return;
+    if (state->file.find(L"slow") != std::wstring::npos) Sleep(kSlowPaintMs);
     RECT client{};
     GetClientRect(window, &client);
     const int w = client.right, h = client.bottom, midX = w / 2, midY = h / 2;
