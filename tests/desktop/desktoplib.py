@@ -132,6 +132,12 @@ def missing_tools():
     return [tool for tool in TOOLS if not shutil.which(tool)]
 
 
+def desktop_required():
+    """Where the run is meant to have a desktop (GW_REQUIRE_DESKTOP, which
+    ./glyphwick test sets, or CI), a missing tool fails the tests."""
+    return hostlib.required("GW_REQUIRE_DESKTOP")
+
+
 class Desktop:
     """One Xvfb for the whole run and a Wine prefix that uses the X11 driver
     (build/wine/desktop)."""

@@ -9,7 +9,7 @@ import time
 import unittest
 
 import hostlib
-from desktoplib import SHOTS, Desktop
+from desktoplib import SHOTS, Desktop, desktop_required
 
 FONTS = os.path.join(hostlib.BUILD, "test-fonts")
 CORPUS = os.path.abspath(os.path.join(hostlib.ROOT, "..", "shared", "corpus"))
@@ -26,11 +26,22 @@ DARK_BACKGROUND = (0x1C, 0x1C, 0x1E)
 HOVER = (0xFF, 0xC8, 0x00)
 
 
-def rows_shifted(before, after, dy):
-    """Share of rows of AFTER that show BEFORE's row dy further down."""
-    rows = range(0, before.height - dy)
-    same = sum(1 for y in rows if after.rows[y] == before.rows[y + dy])
-    return same / max(len(rows), 1)
+def inked_rows(image, background=LIGHT_BACKGROUND):
+    """Indices of the rows that hold something besides the background."""
+    blank = bytes(background) * image.width
+    return [y for y, row in enumerate(image.rows) if row != blank]
+
+
+def track_run(screen, x, y):
+    """(left, right) of the run of pixels on row Y of SCREEN, around X, in the
+    colour at X: the scroll bar's track measured on the screen's own pixels."""
+    colour = screen.pixel(x, y)
+    left, right = x, x
+    while left > 0 and screen.pixel(left - 1, y) == colour:
+        left -= 1
+    while right + 1 < screen.width and screen.pixel(right + 1, y) == colour:
+        right += 1
+    return left, right + 1
 
 
 def thumb(lister, image):
@@ -62,12 +73,25 @@ class DesktopCase(hostlib.ArchTestCase):
         super().setUp()
         self.desktop = Desktop.shared()
         if self.desktop is None:
+            if desktop_required():
+                self.fail(Desktop.unavailable)
             self.skipTest(Desktop.unavailable)
         self.listers = []
 
     def tearDown(self):
         for lister in self.listers:
             lister.close()
+
+    def assert_scrolled(self, before, after, dy, message):
+        """AFTER shows BEFORE moved up by DY: the page moved, and nearly every
+        row of BEFORE that holds ink (and stays in view) is found DY higher.
+        Blank rows prove nothing, so they are not counted."""
+        self.assertNotEqual(after, before, "%s: the page moved" % message)
+        inked = [y for y in inked_rows(before) if y >= dy]
+        self.assertGreater(len(inked), (before.height - dy) // 4, "%s: the page shows ink to follow" % message)
+        same = sum(1 for y in inked if after.rows[y - dy] == before.rows[y])
+        self.assertGreater(same / len(inked), 0.95, "%s: %d of %d inked rows moved by %d" % (message, same,
+                                                                                            len(inked), dy))
 
     def open(self, path, *options):
         if not os.path.exists(path):
@@ -82,7 +106,7 @@ class FontPageOnDesktop(DesktopCase):
     def test_keys_reach_the_page_and_scroll_it(self):
         lister = self.open(PAGE_FONT)
         self.assertEqual(lister.plugin_class(), "GlyphwickWLX")
-        self.assertEqual(lister.client[2:], (lister.window_size[0] - lister.vertical_bar(lister.last).width, HEIGHT))
+        self.assertEqual(lister.client[3], HEIGHT)
         top = lister.shot("page-top")
         page = lister.page(top)
         # The page is painted over the whole client area: its background
@@ -94,10 +118,10 @@ class FontPageOnDesktop(DesktopCase):
         # No click first: the plug-in has the keyboard focus from the start.
         lister.key("Down")
         down = lister.page(lister.shot("page-down"))
-        self.assertGreater(rows_shifted(page, down, LINE_STEP), 0.95, "Down scrolls one line step")
+        self.assert_scrolled(page, down, LINE_STEP, "Down scrolls one line step")
         lister.key("Next")
         paged = lister.page(lister.shot("page-pagedown"))
-        self.assertGreater(rows_shifted(down, paged, KEY_PAGE), 0.95, "Page Down scrolls client height less a line")
+        self.assert_scrolled(down, paged, KEY_PAGE, "Page Down scrolls client height less a line")
         lister.key("Prior")
         self.assertEqual(lister.page(lister.shot("page-pageup")), down, "Page Up scrolls back")
 
@@ -118,7 +142,15 @@ class FontPageOnDesktop(DesktopCase):
         lister = self.open(PAGE_FONT)
         top = lister.shot("bar-top")
         bar_width = lister.vertical_bar(top).width
-        self.assertGreaterEqual(bar_width, 10, "a vertical scroll bar beside the page")
+        # The bar as the screen shows it: below the thumb, the track's colour
+        # spans the bar from the page's right edge, and nothing wider.
+        screen = lister.desktop.screen()
+        left, right = track_run(screen, lister.client[0] + lister.client[2] + bar_width // 2,
+                                lister.client[1] + HEIGHT * 3 // 4)
+        self.assertNotEqual(screen.pixel(left, lister.client[1] + HEIGHT * 3 // 4), LIGHT_BACKGROUND)
+        self.assertEqual((left - lister.client[0], right - left), (lister.client[2], bar_width),
+                         "the scroll bar's track on the screen")
+        self.assertGreaterEqual(right - left, 10, "a vertical scroll bar beside the page")
         first = thumb(lister, top)
         self.assertIsNotNone(first, "the scroll bar has a thumb")
         self.assertLessEqual(first[0], bar_width + 2, "the thumb starts at the top")
@@ -134,8 +166,8 @@ class FontPageOnDesktop(DesktopCase):
         # A click on the track below the thumb pages down.
         lister.click(lister.client[2] + bar_width // 2, HEIGHT * 3 // 4)
         paged = lister.shot("bar-track-click")
-        self.assertGreater(rows_shifted(lister.page(top), lister.page(paged), HEIGHT - LINE_STEP), 0.95,
-                           "a track click pages by the page less a line")
+        self.assert_scrolled(lister.page(top), lister.page(paged), HEIGHT - LINE_STEP,
+                             "a track click pages by the page less a line")
         self.assertGreater(thumb(lister, paged)[0], first[0])
 
         # Dragging the thumb to the middle scrolls to about the middle.
@@ -153,10 +185,10 @@ class FontPageOnDesktop(DesktopCase):
         lister.move(WIDTH // 2, HEIGHT // 2)
         lister.wheel(-1)
         down = lister.page(lister.shot("wheel-down"))
-        self.assertGreater(rows_shifted(top, down, WHEEL_STEP), 0.95, "one notch scrolls 60 pixels")
+        self.assert_scrolled(top, down, WHEEL_STEP, "one notch scrolls 60 pixels")
         lister.wheel(-2)
         further = lister.page(lister.shot("wheel-down-more"))
-        self.assertGreater(rows_shifted(down, further, 2 * WHEEL_STEP), 0.95)
+        self.assert_scrolled(down, further, 2 * WHEEL_STEP, "two notches scroll 120 pixels")
         lister.wheel(3)
         self.assertEqual(lister.page(lister.shot("wheel-up")), top)
 
@@ -233,10 +265,7 @@ def menu_rows(menu):
 class RetroWindowOnDesktop(DesktopCase):
     def open_charset(self):
         lister = self.open(CHARSET)
-        opened_as = lister.plugin_class()
-        if opened_as != RETRO_CLASS:
-            lister.close()
-            self.skipTest("the retro charset viewer is not in this build (an Atari charset opened as %s)" % opened_as)
+        self.assertEqual(lister.plugin_class(), RETRO_CLASS, "an Atari charset opens in the charset window")
         return lister
 
     def open_menu(self, lister, at):
