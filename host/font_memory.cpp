@@ -2,6 +2,7 @@
 
 #include <psapi.h>
 
+#include <algorithm>
 #include <new>
 #include <string>
 
@@ -79,11 +80,15 @@ bool RunFontMemory(ListerPlugin& plugin, HWND lister, int showFlags, const std::
                    int maxOpens) {
     if (paths.empty()) return false;
     size_t withoutPage = 0;  // opens in a row that showed no page
+    // A whole round of the list, and at least three opens, without a page:
+    // one refusal may be a large font that no longer fits where a smaller
+    // one still does.
+    const size_t stopAfter = std::max<size_t>(paths.size(), 3);
     bool allWindows = true;
     int opens = 0;
     double slowest = 0;
     std::string firstFailure;
-    for (; opens < maxOpens && withoutPage < paths.size(); ++opens) {
+    for (; opens < maxOpens && withoutPage < stopAfter; ++opens) {
         const std::wstring& path = paths[size_t(opens) % paths.size()];
         LARGE_INTEGER start, end, frequency;
         QueryPerformanceCounter(&start);
@@ -114,7 +119,7 @@ bool RunFontMemory(ListerPlugin& plugin, HWND lister, int showFlags, const std::
              UsedAddressSpace());
     }
     Fact("memory-summary opens=%d slowest-ms=%.0f exhausted=%s", opens, slowest,
-         withoutPage >= paths.size() ? "yes" : "no");
+         withoutPage >= stopAfter ? "yes" : "no");
     if (!firstFailure.empty()) Fact("memory-first-failure " + firstFailure);
     return allWindows;
 }

@@ -15,8 +15,9 @@ namespace gw::host {
 // Up to `maxOpens` opens, taking the files in turn: open, paint, copy (which
 // gives a font page's message or its information), close. Prints one line
 // per open (what showed, the time it took, the process's private bytes and
-// used address space). Stops early once a whole round of the list in a row
-// showed no page. False when an open gave no window.
+// used address space). Stops early once a whole round of the list (and at
+// least three opens) in a row showed no page. False when an open gave no
+// window.
 bool RunFontMemory(ListerPlugin& plugin, HWND lister, int showFlags, const std::vector<std::wstring>& paths,
                    int maxOpens);
 

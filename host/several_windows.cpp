@@ -48,23 +48,36 @@ std::string HeaderLine(HWND window, WORD line) {
     return got <= 0 ? std::string("none") : QuotedJson(std::wstring(buffer.data()));
 }
 
-void PrintStates(const char* step, const std::vector<std::unique_ptr<OpenLister>>& windows) {
-    for (size_t i = 0; i < windows.size(); ++i) {
-        HWND w = windows[i] ? windows[i]->state.pluginWindow : nullptr;
-        if (!w) continue;
-        // The digest first: it paints, and the header lines are the paint's.
-        const std::string digest = Digest(w);
-        Fact("windows-state %s %lu digest=%s status=%s", step, (unsigned long)i, digest.c_str(),
-             HeaderLine(w, 0).c_str());
+// Facts of the scenario; silent during the warm-up round.
+struct Report {
+    bool quiet = false;
+    void States(const char* step, const std::vector<std::unique_ptr<OpenLister>>& windows) const {
+        for (size_t i = 0; i < windows.size(); ++i) {
+            HWND w = windows[i] ? windows[i]->state.pluginWindow : nullptr;
+            if (!w) continue;
+            // The digest first: it paints, and the header lines are the paint's.
+            const std::string digest = Digest(w);
+            const std::string status = HeaderLine(w, 0);
+            if (!quiet)
+                Fact("windows-state %s %lu digest=%s status=%s", step, (unsigned long)i, digest.c_str(),
+                     status.c_str());
+        }
     }
-}
-
-void PrintIni(const char* step, const std::wstring& ini) {
-    if (ini.empty()) return;
-    auto get = [&](const wchar_t* key) { return int(GetPrivateProfileIntW(L"GlyphwickRetro", key, -99, ini.c_str())); };
-    Fact("windows-ini %s Zoom=%d StickyMode=%d Inverse=%d Grid=%d", step, get(L"Zoom"), get(L"StickyMode"),
-         get(L"Inverse"), get(L"Grid"));
-}
+    void Ini(const char* step, const std::wstring& ini) const {
+        if (ini.empty()) return;
+        // Read in the warm-up too: Wine keeps the profile file it read last
+        // open, and that handle is not the plug-in's.
+        auto get = [&](const wchar_t* key) {
+            return int(GetPrivateProfileIntW(L"GlyphwickRetro", key, -99, ini.c_str()));
+        };
+        if (!quiet)
+            Fact("windows-ini %s Zoom=%d StickyMode=%d Inverse=%d Grid=%d", step, get(L"Zoom"), get(L"StickyMode"),
+             get(L"Inverse"), get(L"Grid"));
+    }
+    void Line(const std::string& line) const {
+        if (!quiet) Fact(line);
+    }
+};
 
 std::unique_ptr<OpenLister> Open(ListerPlugin& plugin, const SeveralWindowsRun& run, const std::wstring& file) {
     auto open = std::make_unique<OpenLister>();
@@ -105,48 +118,47 @@ std::string ClassOf(HWND window) {
     return ToUtf8(std::wstring(name, n > 0 ? n : 0));
 }
 
-}  // namespace
-
-bool RunSeveralWindows(ListerPlugin& plugin, const SeveralWindowsRun& run) {
+// Opens the windows, works them step by step, closes them in the order
+// asked. False when a window did not open.
+bool Scenario(ListerPlugin& plugin, const SeveralWindowsRun& run, const Report& report) {
     const size_t count = run.files.size() - 1;  // the last file is the next file of window 1
-    // One open and close of each file first: what the process makes once
-    // (classes, caches of the system) is not counted.
-    for (const std::wstring& file : run.files) {
-        if (auto open = Open(plugin, run, file)) Close(plugin, *open);
-    }
-    ResourceCounts before = MeasureResources();
-    Fact("windows-before " + FormatResources(before));
-
     std::vector<std::unique_ptr<OpenLister>> windows;
     for (size_t i = 0; i < count; ++i) {
         windows.push_back(Open(plugin, run, run.files[i]));
         if (!windows.back()) {
-            Fact("windows-open %lu none", (unsigned long)i);
+            report.Line("windows-open " + std::to_string(i) + " none");
             for (auto& w : windows)
                 if (w) Close(plugin, *w);
             return false;
         }
-        Fact("windows-open " + std::to_string(i) + " " + ClassOf(windows.back()->state.pluginWindow));
+        report.Line("windows-open " + std::to_string(i) + " " + ClassOf(windows.back()->state.pluginWindow));
     }
-    PrintStates("start", windows);
-    PrintIni("start", run.ini);
+    report.States("start", windows);
+    report.Ini("start", run.ini);
 
+    // Scrolling and hover: this window's own state.
     HWND first = windows[0]->state.pluginWindow;
     Keys(first, "Down,PageDown");
     SendMouseMove(first, 40, 120);
     PumpMessages();
-    PrintStates("input", windows);
-
+    report.States("input", windows);
+    // Process-wide settings, changed from window 0: only window 0 shows them
+    // until the others lay out again.
+    Keys(first, "I");
+    PumpMessages();
+    report.States("inverse", windows);
+    report.Ini("inverse", run.ini);
     Keys(first, "Add");
     PumpMessages();
-    PrintStates("zoom", windows);
-    PrintIni("zoom", run.ini);
+    report.States("zoom", windows);
+    report.Ini("zoom", run.ini);
 
     if (count > 1) {
-        Keys(windows[1]->state.pluginWindow, "M");
+        // Twice: an Atari charset remembers ANTIC 4, the third of its modes.
+        Keys(windows[1]->state.pluginWindow, "M,M");
         PumpMessages();
-        PrintStates("mode", windows);
-        PrintIni("mode", run.ini);
+        report.States("mode", windows);
+        report.Ini("mode", run.ini);
 
         std::wstring next = run.files.back();
         std::vector<WCHAR> name(next.begin(), next.end());
@@ -155,29 +167,44 @@ bool RunSeveralWindows(ListerPlugin& plugin, const SeveralWindowsRun& run) {
                                                                  name.data(), run.showFlags)
                                           : 1;
         PumpMessages();
-        Fact("windows-next 1 result %d", result);
-        PrintStates("next", windows);
+        report.Line("windows-next 1 result " + std::to_string(result));
+        report.States("next", windows);
     }
 
-    // A window opened after the changes: the settings it starts with are
-    // the process's, which are those written to the INI.
-    windows.push_back(Open(plugin, run, run.files[0]));
-    Fact("windows-open " + std::to_string(count) + " " +
-         (windows.back() ? ClassOf(windows.back()->state.pluginWindow) : std::string("none")));
-    PrintStates("later", windows);
+    // A window opened after the changes, on window 1's first file: it starts
+    // with the process's settings, which are those written to the INI.
+    windows.push_back(Open(plugin, run, run.files[count > 1 ? 1 : 0]));
+    report.Line("windows-open " + std::to_string(count) + " " +
+                (windows.back() ? ClassOf(windows.back()->state.pluginWindow) : std::string("none")));
+    report.States("later", windows);
 
     for (int index : run.closeOrder) {
         if (index < 0 || size_t(index) >= windows.size() || !windows[size_t(index)]) continue;
         Close(plugin, *windows[size_t(index)]);
-        Fact("windows-closed %d", index);
-        PrintStates("closed", windows);
+        report.Line("windows-closed " + std::to_string(index));
+        report.States("closed", windows);
     }
     for (auto& w : windows)
         if (w && w->lister) Close(plugin, *w);
+    return true;
+}
+
+}  // namespace
+
+bool RunSeveralWindows(ListerPlugin& plugin, const SeveralWindowsRun& run) {
+    // The whole scenario once unreported first: what the process makes once
+    // (classes, Wine's caches for several top-level windows) is not counted.
+    Report warmUp;
+    warmUp.quiet = true;
+    Scenario(plugin, run, warmUp);
+    EmptyClipboardFor(nullptr);
+    PumpMessages();
+    Fact("windows-before " + FormatResources(MeasureResources()));
+    const bool ok = Scenario(plugin, run, Report{});
     EmptyClipboardFor(nullptr);
     PumpMessages();
     Fact("windows-after " + FormatResources(MeasureResources()));
-    return true;
+    return ok;
 }
 
 }  // namespace gw::host

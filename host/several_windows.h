@@ -16,13 +16,14 @@ struct SeveralWindowsRun {
     int width = 0, height = 0, showFlags = 0;
 };
 
-// Opens every file in a Lister window of its own, then steps: input to
-// window 0 (keys, mouse), a zoom in window 0, the next mode in window 1,
-// ListLoadNextW on window 1, a window opened afterwards; after each step it
-// prints, for every open window, a digest of its pixels and its header
-// lines, and the settings in the INI. Closes the windows in the given order
-// and prints the resource counts before the first open and after the last
-// close. False when a window did not open.
+// Opens every file but the last in a Lister window of its own, then steps:
+// input to window 0 (keys, mouse), inverse and a zoom in window 0, the
+// remembered mode in window 1, ListLoadNextW (the last file) on window 1, a
+// window opened afterwards; after each step it prints, for every open window,
+// a digest of its pixels and its status line, and the settings in the INI.
+// Closes the windows in the given order. The whole scenario runs once
+// unreported first; the resource counts are printed before and after the
+// reported one. False when a window did not open.
 bool RunSeveralWindows(ListerPlugin& plugin, const SeveralWindowsRun& run);
 
 }  // namespace gw::host
