@@ -22,6 +22,8 @@ constexpr DWORD kContentBytes = 8192;
 constexpr UINT kExitHung = 5;
 // Files of the short run of both threads before counting starts.
 constexpr size_t kWarmUpFiles = 16;
+// Screen DCs held at once before counting starts (see there).
+constexpr int kPrimedDcs = 4;
 // Mismatches named one by one; the count says how many more there were.
 constexpr int kMismatchesNamed = 20;
 // Paging, zooming (fit again at the end) and toggles that come twice: what a
@@ -200,9 +202,17 @@ bool RunConcurrentThumbnails(ListerPlugin& plugin, HWND lister, int showFlags, c
     }
     for (size_t i = 0; i < paths.size(); ++i)
         WorkOne(plugin, lister, showFlags, paths[i], paths[(i + 1) % paths.size()], keys);
-    // And a short run of both threads: Wine's DC cache grows to the number of
-    // DCs in use at once the first time two threads draw together, and keeps
-    // them; those objects are the system's, not the plug-in's.
+    // Wine keeps every cached DC it once had to make (a DC, its region and
+    // its bitmap, seen in the GDI table): when two threads draw at once the
+    // cache grows by one the first time, which is the system's, not the
+    // plug-in's. Holding a few screen DCs at once here grows it first.
+    {
+        HDC held[kPrimedDcs] = {};
+        for (HDC& dc : held) dc = GetDC(nullptr);
+        for (HDC dc : held)
+            if (dc) ReleaseDC(nullptr, dc);
+    }
+    // And a short run of both threads, for what else the system makes once.
     const size_t warmCount = std::min<size_t>(paths.size(), kWarmUpFiles);
     const std::vector<std::wstring> warmPaths(paths.begin(), paths.begin() + long(warmCount));
     const std::vector<std::vector<char>> warmContents(contents.begin(), contents.begin() + long(warmCount));
