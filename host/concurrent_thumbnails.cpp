@@ -45,7 +45,9 @@ struct Shared {
     int rounds = 0;
     std::atomic<long> workerAt{-1};  // index of the file being thumbnailed
     std::atomic<long> uiAt{-1};      // index of the file whose window is being worked
-    std::atomic<bool> workerDone{false};
+    std::atomic<bool> workerDone{false};  // the worker made its `rounds` rounds
+    std::atomic<bool> uiDone{false};      // the UI thread finished; the worker ends its round
+    long workerRounds = 0;                // worker only, read after it ended
     long made = 0;  // worker only, read after it ended
     long mismatched = 0;
     std::vector<std::string> mismatches;
@@ -72,7 +74,9 @@ Reference MakeThumbnail(ListerPlugin& plugin, const std::wstring& path, const st
 DWORD WINAPI WorkerThread(void* parameter) {
     auto& shared = *static_cast<Shared*>(parameter);
     const std::vector<std::wstring>& paths = *shared.paths;
-    for (int round = 0; round < shared.rounds; ++round) {
+    // At least `rounds` rounds, and on while the UI thread works, so that
+    // thumbnails are made all the time windows are.
+    for (int round = 0; round < shared.rounds || !shared.uiDone; ++round) {
         for (size_t i = 0; i < paths.size(); ++i) {
             shared.workerAt = long(i);
             const Reference got = MakeThumbnail(*shared.plugin, paths[i], (*shared.contents)[i]);
@@ -82,6 +86,8 @@ DWORD WINAPI WorkerThread(void* parameter) {
             if (++shared.mismatched <= kMismatchesNamed)
                 shared.mismatches.push_back("round " + std::to_string(round) + " " + ToUtf8(paths[i]));
         }
+        ++shared.workerRounds;
+        if (round + 1 >= shared.rounds) shared.workerDone = true;
     }
     shared.workerAt = -1;
     shared.workerDone = true;
@@ -147,8 +153,8 @@ struct UiTally {
 };
 
 // The worker on a thread of its own and the UI work on this one, under the
-// watchdog: at least `shared.rounds` UI rounds, and on until the worker is
-// done, so that every thumbnail is made while windows are being worked.
+// watchdog: each thread makes at least `shared.rounds` rounds and goes on
+// until the other has made its own, so that the two overlap all the time.
 // False when the threads could not be started.
 bool RunBothThreads(Shared& shared, ListerPlugin& plugin, HWND lister, int showFlags,
                     const std::vector<KeyChord>& keys, int watchdogSeconds, UiTally& tally) {
@@ -168,6 +174,7 @@ bool RunBothThreads(Shared& shared, ListerPlugin& plugin, HWND lister, int showF
             }
         }
         shared.uiAt = -1;
+        shared.uiDone = true;
         WaitForSingleObject(worker, INFINITE);
         CloseHandle(worker);
     } else {
@@ -247,7 +254,8 @@ bool RunConcurrentThumbnails(ListerPlugin& plugin, HWND lister, int showFlags, c
     PumpMessages();
     const ResourceCounts after = MeasureResources();
     Fact("concurrent-ui rounds=%d windows=%ld failures=%ld", tally.rounds, tally.windows, tally.failures);
-    Fact("concurrent-thumbnails made=%ld mismatched=%ld", shared.made, shared.mismatched);
+    Fact("concurrent-thumbnails rounds=%ld made=%ld mismatched=%ld", shared.workerRounds, shared.made,
+         shared.mismatched);
     for (const std::string& m : shared.mismatches) Fact("concurrent-mismatch " + m);
     Fact("concurrent-after " + FormatResources(after));
     return warm.mismatched == 0 && shared.mismatched == 0;

@@ -30,6 +30,13 @@ RetroSettings CurrentRetroSettings() {
 
 SharedRetroSettings& WritableRetroSettings() { return store.values; }
 
+void SetRetroSettings(const RetroSettings& settings) {
+    store.values.zoom = settings.zoom;
+    store.values.stickyMode = settings.stickyMode;
+    store.values.inverse = settings.inverse;
+    store.values.grid = settings.grid;
+}
+
 void SetRetroIniPath(const char* path) { lstrcpynA(store.iniPath, path ? path : "", MAX_PATH); }
 
 bool HaveRetroIniPath() { return store.iniPath[0] != '\0'; }
@@ -39,11 +46,7 @@ void ReadRetroSettings() {
     auto get = [](const char* key, int fallback) {
         return int32_t(GetPrivateProfileIntA(kRetroIniSection, key, fallback, store.iniPath));
     };
-    const RetroSettings read = SettingsFromIni(get("Zoom", 0), get("StickyMode", -1), get("Inverse", 0), get("Grid", 1));
-    store.values.zoom = read.zoom;
-    store.values.stickyMode = read.stickyMode;
-    store.values.inverse = read.inverse;
-    store.values.grid = read.grid;
+    SetRetroSettings(SettingsFromIni(get("Zoom", 0), get("StickyMode", -1), get("Inverse", 0), get("Grid", 1)));
 }
 
 void WriteRetroSettings() {

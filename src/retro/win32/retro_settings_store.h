@@ -23,6 +23,8 @@ struct SharedRetroSettings {
 RetroSettings CurrentRetroSettings();
 // For the retro window's changes; every store is a single atomic write.
 SharedRetroSettings& WritableRetroSettings();
+// All four at once (each its own atomic write).
+void SetRetroSettings(const RetroSettings& settings);
 
 // Keeps the host's INI file name (at most 259 characters). The host passes
 // it once, before it opens a window or asks for a thumbnail.
