@@ -83,6 +83,19 @@ bool ParsePair(const std::string& text, char separator, long long low, long long
 
 constexpr int kMaxSide = 16384;
 
+// "A|B|C" into its non-empty parts.
+std::vector<std::wstring> SplitBars(const std::wstring& text) {
+    std::vector<std::wstring> parts;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t bar = text.find(L'|', start);
+        if (bar == std::wstring::npos) bar = text.size();
+        if (bar > start) parts.push_back(text.substr(start, bar - start));
+        start = bar + 1;
+    }
+    return parts;
+}
+
 }  // namespace
 
 void PrintUsage() {
@@ -111,6 +124,12 @@ void PrintUsage() {
         "  --header              prints the two header lines a retro window last painted\n"
         "  --sweep LIST          every export on every file of LIST (UTF-8, a path a line); counts\n"
         "  --soak N LIST         N open/paint/close cycles over the files of LIST; counts, memory\n"
+        "  --concurrent N SOURCE thumbnails of every file of SOURCE (a folder or a list) on a second\n"
+        "                        thread, N rounds, while this one opens, pages, zooms, copies, closes\n"
+        "  --watchdog S          --concurrent ends the process after S seconds (default 600)\n"
+        "  --windows LIST ORDER  the files of LIST (|) but the last in Lister windows at once; input,\n"
+        "                        zoom, mode, next file (the last); closes in ORDER (e.g. 2,0,1,3)\n"
+        "  --font-memory N SOURCE  up to N opens of the files of SOURCE in turn; what each showed\n"
         "  --interactive         shows the window and runs its message loop\n",
         stderr);
 }
@@ -267,6 +286,36 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::wstring>& arg
             action.first = *count;
             if (!value(action.path)) return std::nullopt;
             options.actions.push_back(action);
+        } else if (name == "--concurrent" || name == "--font-memory") {
+            if (!value(text)) return std::nullopt;
+            Action action(name == "--concurrent" ? ActionKind::Concurrent : ActionKind::FontMemory);
+            std::optional<int> count = ParseInt(ToUtf8(text), 1, 1000000);
+            if (!count) return bad(text);
+            action.first = *count;
+            if (!value(action.path)) return std::nullopt;
+            options.actions.push_back(action);
+        } else if (name == "--watchdog") {
+            if (!value(text)) return std::nullopt;
+            std::optional<int> seconds = ParseInt(ToUtf8(text), 1, 86400);
+            if (!seconds) return bad(text);
+            options.watchdogSeconds = *seconds;
+        } else if (name == "--windows") {
+            if (!value(text)) return std::nullopt;
+            Action action(ActionKind::Windows);
+            action.paths = SplitBars(text);
+            if (action.paths.size() < 2) return bad(text);
+            if (!value(text)) return std::nullopt;
+            std::string order = ToUtf8(text);
+            size_t start = 0;
+            while (start < order.size()) {
+                size_t comma = order.find(',', start);
+                if (comma == std::string::npos) comma = order.size();
+                std::optional<int> index = ParseInt(order.substr(start, comma - start), 0, 64);
+                if (!index) return bad(text);
+                action.order.push_back(*index);
+                start = comma + 1;
+            }
+            options.actions.push_back(action);
         } else if (name.size() > 1 && name[0] == '-' && name[1] == '-') {
             Diagnostic("unknown option %s", name.c_str());
             return std::nullopt;
@@ -284,7 +333,8 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::wstring>& arg
         }
         for (const Action& action : options.actions) {
             if (action.kind != ActionKind::Detect && action.kind != ActionKind::Sweep &&
-                action.kind != ActionKind::Soak) {
+                action.kind != ActionKind::Soak && action.kind != ActionKind::Concurrent &&
+                action.kind != ActionKind::Windows && action.kind != ActionKind::FontMemory) {
                 Diagnostic("a FILE is needed for the actions asked for");
                 return std::nullopt;
             }

@@ -27,6 +27,9 @@ enum class ActionKind {
     Header,         // --header
     Sweep,          // --sweep LIST
     Soak,           // --soak N LIST
+    Concurrent,     // --concurrent N FOLDER|LIST
+    Windows,        // --windows FILE|FILE... ORDER
+    FontMemory,     // --font-memory N FOLDER|LIST
 };
 
 struct Action {
@@ -36,7 +39,8 @@ struct Action {
     int first = 0;               // wheel delta, mouse x, command, width, repeat or soak count, menu item (-1 none)
     int second = 0;              // mouse y, command parameter, height
     std::wstring path;           // Next, Png, ClipboardPng, Thumbnail, Sweep and Soak lists
-    std::vector<std::wstring> paths;  // RepeatMix
+    std::vector<std::wstring> paths;  // RepeatMix, Windows
+    std::vector<int> order;           // Windows: the order of closing
 };
 
 struct HostOptions {
@@ -47,6 +51,7 @@ struct HostOptions {
     int height = 700;
     int showFlags = 0;
     int detectSize = 2048;
+    int watchdogSeconds = 600;
     bool interactive = false;
     bool timing = false;
     std::vector<Action> actions;

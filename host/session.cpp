@@ -5,11 +5,15 @@
 
 #include "batch.h"
 #include "clipboard.h"
+#include "concurrent_thumbnails.h"
 #include "context_menu.h"
 #include "facts.h"
+#include "font_memory.h"
 #include "input.h"
+#include "path_source.h"
 #include "png_writer.h"
 #include "resource_counts.h"
+#include "several_windows.h"
 #include "window_capture.h"
 
 namespace gw::host {
@@ -138,6 +142,9 @@ void HostSession::RunAction(const Action& action) {
         case ActionKind::Header: DoHeader(); break;
         case ActionKind::Sweep:
         case ActionKind::Soak: DoBatch(action); break;
+        case ActionKind::Concurrent:
+        case ActionKind::Windows:
+        case ActionKind::FontMemory: DoConditions(action); break;
     }
     PumpMessages();
 }
@@ -267,6 +274,29 @@ void HostSession::DoBatch(const Action& action) {
     // of the soak's cycles settle the process's heaps before it is measured.
     if (action.kind == ActionKind::Sweep) RunSweep(plugin_, lister_, options_.showFlags, paths, kSweepWarmUp);
     else RunSoak(plugin_, lister_, options_.showFlags, paths, action.first, action.first / 10, kSoakSampleEvery);
+}
+
+void HostSession::DoConditions(const Action& action) {
+    bool ok = false;
+    if (action.kind == ActionKind::Windows) {
+        SeveralWindowsRun run;
+        for (const std::wstring& file : action.paths) run.files.push_back(FullPath(file));
+        run.closeOrder = action.order;
+        if (options_.ini) run.ini = FullPath(*options_.ini);
+        run.width = options_.width;
+        run.height = options_.height;
+        run.showFlags = options_.showFlags;
+        ok = RunSeveralWindows(plugin_, run);
+    } else {
+        std::vector<std::wstring> paths;
+        if (CollectPaths(action.path, paths) && !paths.empty()) {
+            ok = action.kind == ActionKind::Concurrent
+                     ? RunConcurrentThumbnails(plugin_, lister_, options_.showFlags, paths, action.first,
+                                               options_.watchdogSeconds)
+                     : RunFontMemory(plugin_, lister_, options_.showFlags, paths, action.first);
+        }
+    }
+    if (!ok) actionFailed_ = true;
 }
 
 bool HostSession::OpenPaintClose() {

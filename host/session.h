@@ -51,6 +51,8 @@ private:
     void DoMenu(const Action& action);
     void DoHeader();
     void DoBatch(const Action& action);
+    // The file manager's conditions: a thumbnail thread, several windows, font memory.
+    void DoConditions(const Action& action);
     bool OpenPaintClose();
     void PrintTiming(double loadMs);
 

@@ -48,7 +48,7 @@ void MeasureOpen(HWND host, const std::wstring& path, const char* label) {
     RECT r;
     GetClientRect(host, &r);
     Target target(r.right, r.bottom);
-    CurrentRetroSettings() = RetroSettings{};
+    SetRetroSettings(RetroSettings{});
     double open = MedianMs(11, [&] {
         HWND w = OpenRetroWindow(GetModuleHandleW(nullptr), host, wide, 0);
         if (w) {
@@ -81,7 +81,7 @@ void MeasureRepaint(HWND host, const std::wstring& path, const char* label) {
     if (!w) return;
     RetroViewState& s = *RetroStateOf(w);
     for (int zoom : {1, 12}) {
-        CurrentRetroSettings() = RetroSettings{zoom, -1, false, true};
+        SetRetroSettings(RetroSettings{zoom, -1, false, true});
         LayOutCharsetPage(s);
         PaintCharsetPage(s, target.dc());
         double paint = MedianMs(21, [&] { PaintCharsetPage(s, target.dc()); });
@@ -89,7 +89,7 @@ void MeasureRepaint(HWND host, const std::wstring& path, const char* label) {
                     s.layout.contentWidth, s.layout.contentHeight);
     }
     DestroyWindow(w);
-    CurrentRetroSettings() = RetroSettings{};
+    SetRetroSettings(RetroSettings{});
 }
 
 }  // namespace

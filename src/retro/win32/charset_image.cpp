@@ -5,7 +5,6 @@
 
 #include "win32/gdi_holders.h"
 #include "retro/win32/charset_page.h"
-#include "retro/win32/retro_settings_store.h"
 
 namespace gw {
 
@@ -13,7 +12,7 @@ HBITMAP BuildCharsetImage(RetroViewState& s) {
     if (!EnsureGlyphCache(s)) return nullptr;
     const RetroDocument& doc = s.document;
     const int32_t zoom = std::max(s.layout.zoom, 1);
-    const bool inverse = CurrentRetroSettings().inverse;
+    const bool inverse = s.shown.inverse;
 
     struct Part {
         GdiObject<HBITMAP> bitmap;

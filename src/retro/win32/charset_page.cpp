@@ -73,7 +73,7 @@ void PaintSamples(RetroViewState& s, const Canvas& c, size_t setIndex, const Set
     const CharSet& set = doc.sets[setIndex];
     const int32_t si = int32_t(setIndex);
     const int64_t zoom = s.layout.zoom;
-    const bool inverseSetting = CurrentRetroSettings().inverse;
+    const bool inverseSetting = s.shown.inverse;
     Fill(c, l.sampleX + ox, l.sampleY + oy, l.sampleWidth, l.sampleHeight,
          ModuleColour(f.backgroundColor(doc, s.mode)));
     for (int32_t line = 0; line < f.sampleLineCount; ++line) {
@@ -124,7 +124,7 @@ void PaintSet(RetroViewState& s, const Canvas& c, const Palette& p, size_t setIn
     if (firstTop < lowest) rowFrom = std::max<int64_t>(rowFrom, (lowest - firstTop + pitch - 1) / pitch);
     if (c.height < firstTop) rowTo = -1;
     else rowTo = std::min<int64_t>(rowTo, (c.height - firstTop) / pitch);
-    const bool inverse = CurrentRetroSettings().inverse;
+    const bool inverse = s.shown.inverse;
     for (int64_t row = rowFrom; row <= rowTo; ++row) {
         for (int64_t col = 0; col < columns; ++col) {
             const int64_t j = row * columns + col;
@@ -163,8 +163,7 @@ void PaintBody(RetroViewState& s, const Canvas& c, const Palette& p) {
 
 void PaintHeader(RetroViewState& s, const Canvas& c, const Palette& p) {
     Fill(c, 0, 0, c.width, s.headerHeight, p.background);
-    const RetroSettings& settings = CurrentRetroSettings();
-    s.drawnStatus = StatusLine(s.document, s.displayName, s.mode, settings.zoom, s.layout.zoom);
+    s.drawnStatus = StatusLine(s.document, s.displayName, s.mode, s.shown.zoom, s.layout.zoom);
     Text(c, 10, 4, s.drawnStatus, p.text);
     s.drawnSecondLine = SecondHeaderLine(s.document, s.hoverIndex);
     Text(c, 10, s.lineHeight + 4, s.drawnSecondLine, p.label);
@@ -214,8 +213,8 @@ void LayOutCharsetPage(RetroViewState& s) {
     GetClientRect(s.window, &r);
     int64_t available = int64_t(r.right) - 20;
     if (!(GetWindowLongW(s.window, GWL_STYLE) & WS_VSCROLL)) available -= GetSystemMetrics(SM_CXVSCROLL);
-    const RetroSettings& settings = CurrentRetroSettings();
-    s.layout = LayOutPage(s.document, s.mode, settings.zoom, settings.grid, available, s.lineHeight);
+    s.shown = CurrentRetroSettings();
+    s.layout = LayOutPage(s.document, s.mode, s.shown.zoom, s.shown.grid, available, s.lineHeight);
     UpdateScrollBars(s);
     s.inLayout = false;
 }

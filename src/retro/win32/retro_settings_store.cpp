@@ -7,38 +7,52 @@ namespace {
 
 struct SettingsStore {
     char iniPath[MAX_PATH] = {};
-    bool read = false;
-    RetroSettings values;
+    // Claimed by the first reader, so that two threads never both read and
+    // store the INI's values.
+    std::atomic<bool> read{false};
+    SharedRetroSettings values;
 };
 
-SettingsStore& Store() {
-    static SettingsStore store;
-    return store;
-}
+// Constant-initialised (no guard, no constructor run at load): a thumbnail
+// thread may be the first to touch it.
+constinit SettingsStore store;
 
 }  // namespace
 
-RetroSettings& CurrentRetroSettings() { return Store().values; }
+RetroSettings CurrentRetroSettings() {
+    RetroSettings s;
+    s.zoom = store.values.zoom.load();
+    s.stickyMode = store.values.stickyMode.load();
+    s.inverse = store.values.inverse.load();
+    s.grid = store.values.grid.load();
+    return s;
+}
 
-void SetRetroIniPath(const char* path) { lstrcpynA(Store().iniPath, path ? path : "", MAX_PATH); }
+SharedRetroSettings& WritableRetroSettings() { return store.values; }
 
-bool HaveRetroIniPath() { return Store().iniPath[0] != '\0'; }
+void SetRetroSettings(const RetroSettings& settings) {
+    store.values.zoom = settings.zoom;
+    store.values.stickyMode = settings.stickyMode;
+    store.values.inverse = settings.inverse;
+    store.values.grid = settings.grid;
+}
+
+void SetRetroIniPath(const char* path) { lstrcpynA(store.iniPath, path ? path : "", MAX_PATH); }
+
+bool HaveRetroIniPath() { return store.iniPath[0] != '\0'; }
 
 void ReadRetroSettings() {
-    SettingsStore& s = Store();
-    if (s.read || !HaveRetroIniPath()) return;
-    s.read = true;
-    auto get = [&](const char* key, int fallback) {
-        return int32_t(GetPrivateProfileIntA(kRetroIniSection, key, fallback, s.iniPath));
+    if (!HaveRetroIniPath() || store.read.load() || store.read.exchange(true)) return;
+    auto get = [](const char* key, int fallback) {
+        return int32_t(GetPrivateProfileIntA(kRetroIniSection, key, fallback, store.iniPath));
     };
-    s.values = SettingsFromIni(get("Zoom", 0), get("StickyMode", -1), get("Inverse", 0), get("Grid", 1));
+    SetRetroSettings(SettingsFromIni(get("Zoom", 0), get("StickyMode", -1), get("Inverse", 0), get("Grid", 1)));
 }
 
 void WriteRetroSettings() {
-    SettingsStore& s = Store();
     if (!HaveRetroIniPath()) return;
-    for (const IniEntry& entry : SettingsToIni(s.values))
-        WritePrivateProfileStringA(kRetroIniSection, entry.key, entry.value.c_str(), s.iniPath);
+    for (const IniEntry& entry : SettingsToIni(CurrentRetroSettings()))
+        WritePrivateProfileStringA(kRetroIniSection, entry.key, entry.value.c_str(), store.iniPath);
 }
 
 }  // namespace gw

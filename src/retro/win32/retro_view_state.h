@@ -10,6 +10,7 @@
 #include "common/types.h"
 #include "retro/charset_layout.h"
 #include "retro/retro_format.h"
+#include "retro/retro_settings.h"
 #include "retro/win32/glyph_cache.h"
 
 namespace gw {
@@ -22,6 +23,10 @@ struct RetroViewState {
     int32_t cachedMode = -1;  // mode the cache was built for; -1 = none
     int32_t mode = 0;
     PageLayout layout;  // zoom, gap, top margin, content size and set layouts of the last layout
+    // The process-wide settings as the last layout took them: another window
+    // may change those at any time, and this one shows them only when it lays
+    // out again (its own input, a new size, a next file).
+    RetroSettings shown;
     int32_t scrollX = 0, scrollY = 0;
     int32_t headerHeight = 0;
     int32_t lineHeight = 0;

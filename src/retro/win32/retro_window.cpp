@@ -82,15 +82,16 @@ void ScrollCommand(RetroViewState& s, int bar, int request) {
 }
 
 void StepZoom(RetroViewState& s, int32_t delta) {
-    RetroSettings& settings = CurrentRetroSettings();
-    settings.zoom = SteppedZoom(settings.zoom, s.layout.zoom, delta);
+    // From what this window shows: another window may have changed the
+    // setting since.
+    WritableRetroSettings().zoom = SteppedZoom(s.shown.zoom, s.layout.zoom, delta);
     ApplySettings(s);
 }
 
 void SelectMode(RetroViewState& s, int32_t mode) {
     s.cachedMode = -1;
     s.mode = mode;
-    CurrentRetroSettings().stickyMode = StickyModeAfterSelecting(*s.document.format, mode);
+    WritableRetroSettings().stickyMode = StickyModeAfterSelecting(*s.document.format, mode);
     ApplySettings(s);
 }
 
@@ -111,7 +112,7 @@ void OnKeyDown(RetroViewState& s, WPARAM key, LPARAM flags) {
         return Forward(s, key, flags);
     }
     const bool shift = KeyDown(VK_SHIFT);
-    RetroSettings& settings = CurrentRetroSettings();
+    SharedRetroSettings& settings = WritableRetroSettings();
     switch (key) {
         case VK_PRIOR: return ScrollTo(s, s.scrollX, int64_t(s.scrollY) - VerticalPage(s));
         case VK_NEXT: return ScrollTo(s, s.scrollX, int64_t(s.scrollY) + VerticalPage(s));
@@ -123,11 +124,11 @@ void OnKeyDown(RetroViewState& s, WPARAM key, LPARAM flags) {
         case VK_DOWN: return ScrollCommand(s, SB_VERT, SB_LINEDOWN);
         case 'G':
             if (shift) return Forward(s, key, flags);
-            settings.grid = !settings.grid;
+            settings.grid = !s.shown.grid;
             return ApplySettings(s);
         case 'I':
             if (shift) return Forward(s, key, flags);
-            settings.inverse = !settings.inverse;
+            settings.inverse = !s.shown.inverse;
             return ApplySettings(s);
         case 'M':
             if (shift) return Forward(s, key, flags);
@@ -145,7 +146,7 @@ void OnKeyDown(RetroViewState& s, WPARAM key, LPARAM flags) {
 
 // True when the id was one of the menu's.
 bool OnCommand(RetroViewState& s, int id) {
-    RetroSettings& settings = CurrentRetroSettings();
+    SharedRetroSettings& settings = WritableRetroSettings();
     const RetroFormat& f = *s.document.format;
     if (id >= kCmdFirstMode && id < kCmdFirstMode + f.modeCount) {
         SelectMode(s, id - kCmdFirstMode);
@@ -160,11 +161,11 @@ bool OnCommand(RetroViewState& s, int id) {
             return true;
         case kCmdNextMode: NextMode(s); return true;
         case kCmdInverse:
-            settings.inverse = !settings.inverse;
+            settings.inverse = !s.shown.inverse;
             ApplySettings(s);
             return true;
         case kCmdGrid:
-            settings.grid = !settings.grid;
+            settings.grid = !s.shown.grid;
             ApplySettings(s);
             return true;
         case kCmdCopyImage: CopyCharsetAsImage(s); return true;
@@ -196,7 +197,7 @@ void OnContextMenu(RetroViewState& s, LPARAM lParam) {
         at = POINT{20, 20};
         ClientToScreen(s.window, &at);
     }
-    const RetroSettings& settings = CurrentRetroSettings();
+    const RetroSettings& settings = s.shown;
     const RetroFormat& f = *s.document.format;
     PopupMenu menu;
     if (!menu.get()) return;

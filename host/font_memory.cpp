@@ -1,0 +1,127 @@
+#include "font_memory.h"
+
+#include <psapi.h>
+
+#include <algorithm>
+#include <new>
+#include <string>
+
+#include "clipboard.h"
+#include "facts.h"
+#include "lister_window.h"
+#include "window_capture.h"
+
+namespace gw::host {
+namespace {
+
+unsigned long long PrivateBytes() {
+    PROCESS_MEMORY_COUNTERS_EX counters{};
+    counters.cb = sizeof counters;
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                              sizeof counters))
+        return 0;
+    return counters.PrivateUsage ? counters.PrivateUsage : counters.PagefileUsage;
+}
+
+// Address space in use: what limits a 32-bit process before memory does.
+unsigned long long UsedAddressSpace() {
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof status;
+    if (!GlobalMemoryStatusEx(&status)) return 0;
+    return status.ullTotalVirtual - status.ullAvailVirtual;
+}
+
+std::string ClassOf(HWND window) {
+    wchar_t name[128] = {};
+    int n = GetClassNameW(window, name, 128);
+    return ToUtf8(std::wstring(name, n > 0 ? n : 0));
+}
+
+struct Outcome {
+    std::string what;  // "page", "charset", "message" or "none"
+    std::string text;  // the message, or the page's first information row
+};
+
+// A font page copies its message alone, or its information rows as
+// "Label: value" lines; a charset window copies a bitmap.
+Outcome Classify(ListerPlugin& plugin, HWND lister, HWND window) {
+    Outcome out;
+    if (!window) {
+        out.what = "none";
+        return out;
+    }
+    if (ClassOf(window) != "GlyphwickWLX") {
+        out.what = "charset";
+        return out;
+    }
+    EmptyClipboardFor(lister);
+    if (plugin.listSendCommand) plugin.listSendCommand(window, 1, 0);
+    std::optional<std::wstring> text = ReadClipboardText(lister);
+    EmptyClipboardFor(lister);
+    if (!text) {
+        out.what = "message";
+        out.text = "(nothing copied)";
+        return out;
+    }
+    const size_t end = text->find(L"\r\n");
+    if (end == std::wstring::npos) {
+        out.what = "message";
+        out.text = ToUtf8(*text);
+    } else {
+        out.what = "page";
+        out.text = ToUtf8(text->substr(0, end));
+    }
+    return out;
+}
+
+}  // namespace
+
+bool RunFontMemory(ListerPlugin& plugin, HWND lister, int showFlags, const std::vector<std::wstring>& paths,
+                   int maxOpens) {
+    if (paths.empty()) return false;
+    size_t withoutPage = 0;  // opens in a row that showed no page
+    // A whole round of the list, and at least three opens, without a page:
+    // one refusal may be a large font that no longer fits where a smaller
+    // one still does.
+    const size_t stopAfter = std::max<size_t>(paths.size(), 3);
+    bool allWindows = true;
+    int opens = 0;
+    double slowest = 0;
+    std::string firstFailure;
+    for (; opens < maxOpens && withoutPage < stopAfter; ++opens) {
+        const std::wstring& path = paths[size_t(opens) % paths.size()];
+        LARGE_INTEGER start, end, frequency;
+        QueryPerformanceCounter(&start);
+        Outcome outcome;
+        try {
+            HWND window = plugin.LoadW(lister, path, showFlags);
+            PumpMessages();
+            Pixels pixels;
+            const bool painted = window && CaptureClient(window, pixels);
+            outcome = Classify(plugin, lister, window);
+            if (window && !painted) outcome.what = "unpainted-" + outcome.what;
+            if (window) plugin.Close(window);
+            PumpMessages();
+        } catch (const std::bad_alloc&) {
+            // The host's own vectors, not the plug-in: the process is out of room.
+            outcome.what = "host-out-of-memory";
+        }
+        QueryPerformanceCounter(&end);
+        QueryPerformanceFrequency(&frequency);
+        const double ms = 1000.0 * double(end.QuadPart - start.QuadPart) / double(frequency.QuadPart);
+        if (ms > slowest) slowest = ms;
+        if (outcome.what == "none") allWindows = false;
+        const bool shown = outcome.what == "page" || outcome.what == "charset";
+        withoutPage = shown ? 0 : withoutPage + 1;
+        if (!shown && firstFailure.empty()) firstFailure = std::to_string(opens + 1) + " " + outcome.text;
+        Fact("memory-open %d %s %s %s ms=%.0f private=%llu used=%llu", opens + 1, outcome.what.c_str(),
+             ToUtf8(path).c_str(), QuotedJson(FromUtf8(outcome.text)).c_str(), ms, PrivateBytes(),
+             UsedAddressSpace());
+    }
+    Fact("memory-summary opens=%d slowest-ms=%.0f exhausted=%s", opens, slowest,
+         withoutPage >= stopAfter ? "yes" : "no");
+    if (!firstFailure.empty()) Fact("memory-first-failure " + firstFailure);
+    return allWindows;
+}
+
+}  // namespace gw::host
