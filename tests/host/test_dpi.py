@@ -1,6 +1,6 @@
 """Both viewers at the usual screen resolutions, 96, 120, 144 and 192 dpi,
-each width in turn in one Wine prefix of its own whose LogPixels the test
-sets before each run (Wine takes it when a program starts). Lengths are
+in a Wine prefix of their own whose LogPixels the test sets before each run
+(Wine takes it when a program starts); the two widths take turns with it. Lengths are
 measured on the host's pictures and compared with the same length at 96
 dpi, scaled: a length left at its 96-dpi size, or a font that does not grow,
 fails. The pictures stay in build/dpi-pictures/ARCH/."""
