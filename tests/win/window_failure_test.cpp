@@ -88,9 +88,10 @@ void ExpectFailingPaintsReleaseTheirDC(HWND w) {
     }
     EXPECT_TRUE(refused) << "the paint never allocated, so it never threw";
     EXPECT_EQ(gw::host::MeasureResources().gdiObjects, before);
-    // The window still paints afterwards.
-    RECT update{};
-    EXPECT_FALSE(GetUpdateRect(w, &update, FALSE));
+    // A good paint afterwards leaves the count as it was too.
+    InvalidateRect(w, nullptr, FALSE);
+    UpdateWindow(w);
+    EXPECT_EQ(gw::host::MeasureResources().gdiObjects, before);
 }
 
 TEST(WindowFailures, PaintThatThrowsEndsThePaintOfTheCharsetWindow) {
