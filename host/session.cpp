@@ -396,12 +396,14 @@ void HostSession::DoHeader() {
     CaptureClient(state_.pluginWindow, pixels);
     const UINT message = RegisterWindowMessageW(L"GlyphwickRetroHeaderText");
     const char* names[] = {"header-status", "header-second"};
+    // The window answers with a global atom: a mark character, then the line.
     for (WORD line = 0; line < 2; ++line) {
-        std::vector<wchar_t> buffer(1024, L'\0');
-        LRESULT got = SendMessageW(state_.pluginWindow, message, MAKEWPARAM(line, buffer.size()),
-                                   reinterpret_cast<LPARAM>(buffer.data()));
-        if (got <= 0) Fact("%s none", names[line]);
-        else Fact(std::string(names[line]) + " " + QuotedJson(std::wstring(buffer.data())));
+        const ATOM atom = ATOM(SendMessageW(state_.pluginWindow, message, line, 0));
+        wchar_t name[256] = {};
+        const UINT length = atom ? GlobalGetAtomNameW(atom, name, 256) : 0;
+        if (atom) GlobalDeleteAtom(atom);
+        if (length == 0) Fact("%s none", names[line]);
+        else Fact(std::string(names[line]) + " " + QuotedJson(std::wstring(name + 1, length - 1)));
     }
 }
 

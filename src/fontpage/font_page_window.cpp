@@ -15,6 +15,7 @@
 #include "fontpage/load_steps.h"
 #include "fontpage/page_input.h"
 #include "fontpage/page_renderer.h"
+#include "fontpage/window_dpi.h"
 #include "platform/platform.h"
 #include "platform/win32/wide.h"
 
@@ -26,16 +27,6 @@ namespace gw {
 namespace {
 
 constexpr size_t kMaxSfntFaces = 256;
-
-using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
-
-GetDpiForWindowFn DpiForWindowFunction() {
-    static GetDpiForWindowFn fn = [] {
-        HMODULE user = GetModuleHandleW(L"user32.dll");
-        return user ? reinterpret_cast<GetDpiForWindowFn>(GetProcAddress(user, "GetDpiForWindow")) : nullptr;
-    }();
-    return fn;
-}
 
 HFONT CreateInterfaceFont(int height, int weight) {
     return CreateFontW(-height, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
@@ -95,8 +86,8 @@ void ReadAndRegister(FontPageState& s) {
 }
 
 void OnPaint(FontPageState& s) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(s.hwnd, &ps);
+    PaintSession paint(s.hwnd);
+    HDC dc = paint.dc();
     RECT r{};
     GetClientRect(s.hwnd, &r);
     int w = r.right - r.left, h = r.bottom - r.top;
@@ -109,7 +100,6 @@ void OnPaint(FontPageState& s) {
             BitBlt(dc, 0, 0, w, h, memory.get(), 0, 0, SRCCOPY);
         }
     }
-    EndPaint(s.hwnd, &ps);
 }
 
 void OnPrintClient(FontPageState& s, HDC dc) {
@@ -170,13 +160,7 @@ HWND CreateFontPageWindow(HINSTANCE instance, HWND parent, const WideString& sho
 }
 
 void RefreshMetrics(FontPageState& s) {
-    UINT dpi = 0;
-    if (auto fn = DpiForWindowFunction()) dpi = fn(s.hwnd);
-    if (dpi == 0) {
-        WindowDC screen(nullptr);
-        dpi = screen.get() ? UINT(GetDeviceCaps(screen.get(), LOGPIXELSY)) : 0;
-    }
-    s.dpi = dpi ? dpi : 96;
+    s.dpi = WindowDpi(s.hwnd);
     DeleteInterfaceFonts(s);
     s.bodyFont = CreateInterfaceFont(Scaled(s, 13), FW_NORMAL);
     s.headingFont = CreateInterfaceFont(Scaled(s, 11), FW_SEMIBOLD);

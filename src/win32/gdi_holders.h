@@ -68,6 +68,22 @@ private:
     HDC dc_;
 };
 
+// BeginPaint/EndPaint: EndPaint also runs when drawing throws, so the
+// window's paint DC goes back to the system and the caret is shown again.
+class PaintSession {
+public:
+    explicit PaintSession(HWND hwnd) : hwnd_(hwnd), dc_(BeginPaint(hwnd, &ps_)) {}
+    ~PaintSession() { EndPaint(hwnd_, &ps_); }
+    PaintSession(const PaintSession&) = delete;
+    PaintSession& operator=(const PaintSession&) = delete;
+    HDC dc() const { return dc_; }
+
+private:
+    HWND hwnd_;
+    PAINTSTRUCT ps_{};
+    HDC dc_;
+};
+
 // A memory DC from CreateCompatibleDC, deleted with DeleteDC.
 class MemoryDC {
 public:

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "fontpage/font_page_window.h"
 #include "fontpage/page_input.h"
@@ -10,6 +12,11 @@
 #include "fontpage/page_renderer.h"
 #include "font_page_fixture.h"
 #include "win_test_support.h"
+#include "window_dpi_stand_in.h"
+
+#ifndef WM_DPICHANGED_AFTERPARENT
+#define WM_DPICHANGED_AFTERPARENT 0x02E3
+#endif
 
 namespace {
 
@@ -408,15 +415,91 @@ TEST(FontPageInput, CopyPutsOneLinePerInformationRow) {
     EXPECT_EQ(copied.rfind(L"File: DejaVuSans.ttf\r\n", 0), 0u);
 }
 
-TEST(FontPageDpi, InterfaceFontsAndLengthsFollowTheDpi) {
-    FontPage page(TestFont(kDejaVu));
+// The page drawn by WM_PRINTCLIENT, as 0x00RRGGBB pixels top down.
+struct PagePixels {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)] & 0xFFFFFF; }
+};
+
+PagePixels PrintPage(HWND hwnd) {
+    RECT r{};
+    GetClientRect(hwnd, &r);
+    PagePixels out;
+    out.width = r.right;
+    out.height = r.bottom;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = out.width;
+    info.bmiHeader.biHeight = -out.height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (dc && bitmap) {
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        SendMessageW(hwnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+        GdiFlush();
+        const auto* p = static_cast<const uint32_t*>(bits);
+        out.pixels.assign(p, p + size_t(out.width) * size_t(out.height));
+        SelectObject(dc, old);
+    }
+    if (bitmap) DeleteObject(bitmap);
+    if (dc) DeleteDC(dc);
+    return out;
+}
+
+// The page's first block of ink from the top: its first row, its height
+// (up to the next blank row) and its leftmost column.
+struct InkBlock {
+    int top = -1, height = 0, left = -1;
+};
+
+InkBlock FirstInkBlock(const PagePixels& page) {
+    const uint32_t background = page.at(0, 0);
+    InkBlock block;
+    for (int y = 0; y < page.height; ++y) {
+        bool ink = false;
+        for (int x = 0; x < page.width; ++x) {
+            if (page.at(x, y) == background) continue;
+            ink = true;
+            if (block.left < 0 || x < block.left) block.left = x;
+        }
+        if (ink && block.top < 0) block.top = y;
+        if (!ink && block.top >= 0) break;
+        if (ink) block.height = y - block.top + 1;
+    }
+    return block;
+}
+
+TEST(FontPageDpi, DpiChangeRecreatesInterfaceFontsAndEmptiesTheFontCache) {
+    FontPage page(TestFont(kDejaVu), 1000, 700);
     FontPageState& s = page.state();
-    s.dpi = 144;
-    EXPECT_EQ(Scaled(s, 20), 30);
-    EXPECT_EQ(Scaled(s, 130), 195);
-    EXPECT_EQ(Scaled(s, 13), 20);
-    EXPECT_EQ(Scaled(s, 11), 17);
-    EXPECT_EQ(Scaled(s, 10), 15);
+    ASSERT_EQ(s.dpi, 96u);  // the tests' prefix
+    const InkBlock title96 = FirstInkBlock(PrintPage(page.hwnd()));
+    ASSERT_GT(title96.height, 20);
+    std::vector<HGDIOBJ> before = {s.bodyFont, s.headingFont, s.smallFont};
+    for (const auto& entry : s.fontCache) before.push_back(entry.second);
+    ASSERT_GT(before.size(), 3u);
+
+    StandInDpi moved(192);
+    SendMessageW(page.hwnd(), WM_DPICHANGED_AFTERPARENT, 0, 0);
+    EXPECT_EQ(s.dpi, 192u);
+    for (HGDIOBJ font : before) EXPECT_EQ(GetObjectType(font), 0u) << "a font of the old DPI is still alive";
+    // The interface fonts are made again at their sizes for the new DPI.
+    const std::pair<HFONT, LONG> interfaceFonts[] = {{s.bodyFont, -26}, {s.headingFont, -22}, {s.smallFont, -20}};
+    for (const auto& [font, height] : interfaceFonts) {
+        LOGFONTW lf{};
+        ASSERT_EQ(GetObjectW(font, sizeof lf, &lf), int(sizeof lf));
+        EXPECT_EQ(lf.lfHeight, height);
+    }
+    // The page drawn afterwards: the title in the face itself twice as
+    // high, twice as far from the corner.
+    const InkBlock title192 = FirstInkBlock(PrintPage(page.hwnd()));
+    EXPECT_NEAR(title192.height, 2 * title96.height, 2 + title96.height / 10);
+    EXPECT_NEAR(title192.top, 2 * title96.top, 3);
+    EXPECT_NEAR(title192.left, 2 * title96.left, 3);
 }
 
 }  // namespace

@@ -239,15 +239,15 @@ void OnMouseWheel(RetroViewState& s, WPARAM wParam) {
     ScrollTo(s, s.scrollX, int64_t(s.scrollY) - WheelScrollPixels(delta, s.layout.gap, s.layout.zoom));
 }
 
-LRESULT OnHeaderText(RetroViewState& s, WPARAM wParam, LPARAM lParam) {
+// The line leaves as a global atom, which the system copies between
+// processes: the message names no memory, so whoever sends it cannot make
+// the window write anywhere.
+LRESULT OnHeaderText(const RetroViewState& s, WPARAM wParam) {
+    if (s.drawnStatus.empty()) return 0;  // nothing painted yet
     const WideString& text = LOWORD(wParam) == 0 ? s.drawnStatus : s.drawnSecondLine;
-    const size_t capacity = HIWORD(wParam);
-    auto* out = reinterpret_cast<wchar_t*>(lParam);
-    if (!out || capacity == 0 || (text.empty() && s.drawnStatus.empty())) return 0;
-    const size_t n = std::min(text.size(), capacity - 1);
-    std::memcpy(out, text.data(), n * sizeof(wchar_t));
-    out[n] = L'\0';
-    return LRESULT(n + 1);
+    WideString atomName(1, kHeaderTextMark);
+    atomName.append(text, 0, kHeaderTextMaxLength);
+    return LRESULT(GlobalAddAtomW(W(atomName)));
 }
 
 void OnCreate(RetroViewState& s) {
@@ -283,10 +283,8 @@ LRESULT HandleMessage(RetroViewState& s, UINT msg, WPARAM wParam, LPARAM lParam)
             Invalidate(s);
             return 0;
         case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(s.window, &ps);
-            if (dc) PaintCharsetPage(s, dc);
-            EndPaint(s.window, &ps);
+            PaintSession paint(s.window);
+            if (paint.dc()) PaintCharsetPage(s, paint.dc());
             return 0;
         }
         case WM_PRINTCLIENT: PaintCharsetPage(s, reinterpret_cast<HDC>(wParam)); return 0;
@@ -307,7 +305,7 @@ LRESULT HandleMessage(RetroViewState& s, UINT msg, WPARAM wParam, LPARAM lParam)
         case WM_MOUSEWHEEL: OnMouseWheel(s, wParam); return 0;
         case WM_LBUTTONDOWN: SetFocus(s.window); return 0;
         default:
-            if (msg == HeaderTextMessage()) return OnHeaderText(s, wParam, lParam);
+            if (msg == HeaderTextMessage()) return OnHeaderText(s, wParam);
             return DefWindowProcW(s.window, msg, wParam, lParam);
     }
 }
@@ -384,7 +382,13 @@ HWND OpenRetroWindow(HINSTANCE instance, HWND parent, const WideString& path, in
     // after WM_NCCREATE.
     RetroViewState* adopted = params.adopted ? state.release() : nullptr;
     if (!hwnd) return nullptr;
-    LayOutCharsetPage(*adopted);
+    try {
+        LayOutCharsetPage(*adopted);
+    } catch (...) {
+        // The caller gets no window to close, so none may stay behind.
+        DestroyWindow(hwnd);
+        throw;
+    }
     SetFocus(hwnd);
     return hwnd;
 }

@@ -14,11 +14,15 @@ namespace gw {
 inline constexpr wchar_t kRetroClass[] = L"GlyphwickRetroWLX";
 
 // A registered window message that a retro window answers with the text its
-// last paint drew into a header line: wParam's low word is the line (0
-// status, 1 help or hover text), its high word the capacity of the wchar_t
-// buffer in lParam. The result is the length copied plus one (0: nothing
-// drawn yet, or not a retro window). Tests read the header through it.
+// last paint drew into a header line (wParam's low word: 0 status, 1 help or
+// hover text). The answer is a global atom named kHeaderTextMark followed by
+// the line's first kHeaderTextMaxLength characters; the caller reads it with
+// GlobalGetAtomNameW and deletes it with GlobalDeleteAtom. 0: nothing drawn
+// yet, or not a retro window. The mark keeps an empty line, and one that
+// reads like "#123" (an integer atom), apart. Tests read the header through it.
 inline constexpr wchar_t kHeaderTextMessage[] = L"GlyphwickRetroHeaderText";
+inline constexpr char16_t kHeaderTextMark = u'|';
+inline constexpr size_t kHeaderTextMaxLength = 254;  // an atom name holds 255 characters
 
 // Menu command ids.
 enum RetroCommand : int {
