@@ -207,7 +207,8 @@ TEST(GlyphCache, SetWithoutCacheShowsWholeCellsInTheModulesBackground) {
         const int left = l.gridX - s.scrollX + gap + (gap + cellWidth) * col;
         int wrong = 0;
         for (int y = top; y < height; ++y)
-            for (int x = left; x < left + cellWidth; ++x) wrong += pixels[size_t(y) * size_t(width) + size_t(x)] != kPaper;
+            for (int x = left; x < left + cellWidth; ++x)
+                wrong += pixels[size_t(y) * size_t(width) + size_t(x)] != kPaper;
         EXPECT_EQ(wrong, 0) << "cell " << col << " of the uncacheable set";
     }
 }
