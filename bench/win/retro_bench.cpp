@@ -207,6 +207,7 @@ int main() {
                     gMisses);
         return 1;
     }
-    std::printf("retro benchmark: every case within its bound\n");
+    std::printf(kBound ? "retro benchmark: every case within its bound\n"
+                       : "retro benchmark: no failures (the bounds hold the 64-bit build)\n");
     return 0;
 }

@@ -117,6 +117,7 @@ int main() {
         std::printf("THUMBNAIL BENCHMARK FAILED: %d failures, %d cases past their bound\n", failures, misses);
         return 1;
     }
-    std::printf("thumbnail benchmark: every case within its bound\n");
+    std::printf(kBound ? "thumbnail benchmark: every case within its bound\n"
+                       : "thumbnail benchmark: no failures (the bounds hold the 64-bit build)\n");
     return 0;
 }
