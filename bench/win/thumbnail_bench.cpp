@@ -92,6 +92,10 @@ int main() {
                         expected ? "all" : "none");
             ++failures;
         }
+        if (!expected) {
+            ++notCharsets;  // loads, but has no first set to show
+            continue;
+        }
         total96 += ms[0];
         total256 += ms[1];
         ++count;
@@ -106,7 +110,7 @@ int main() {
         const double perSecond = 1000.0 * count / total96;
         const bool slow = perSecond < kMinThumbnailsPerSecond, heavy = typefaceRatio > kTypefaceRatio;
         if (kBound) misses += int(slow) + int(heavy);
-        std::printf("%s %d files (%d more are no charset): %.0f thumbnails/s at 96x96 (bound %.0f), "
+        std::printf("%s %d files (%d more give no thumbnail): %.0f thumbnails/s at 96x96 (bound %.0f), "
                     "%.0f thumbnails/s at 256x256\n",
                     slow ? (kBound ? "MISS" : "over") : "ok", count, notCharsets, perSecond, kMinThumbnailsPerSecond,
                     1000.0 * count / total256);
