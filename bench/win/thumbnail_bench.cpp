@@ -2,7 +2,9 @@
 // file of the corpus (and the typeface fixture) at 96x96 and 256x256, as a
 // file manager asks for a whole folder. Next to each: the irreducible part
 // (reading the file, plus one stretch of an already rendered block) and the
-// document load on its own.
+// document load on its own. The bounds (thumbnails a second over the corpus,
+// the typeface's thumbnail against its irreducible part) hold the 64-bit
+// build; a charset that gives no thumbnail fails the run in either width.
 #include <windows.h>
 
 #include <cstdio>
@@ -20,6 +22,10 @@ namespace {
 
 using namespace gw;
 using gwbench::MedianMs;
+
+constexpr bool kBound = sizeof(void*) == 8;
+constexpr double kMinThumbnailsPerSecond = 600;  // at 96x96 over the corpus
+constexpr double kTypefaceRatio = 3.0;           // the typeface's thumbnail against its irreducible part
 
 std::string Short(const std::wstring& path, const std::wstring& root) {
     std::wstring rest = path.compare(0, root.size(), root) == 0 ? path.substr(root.size() + 1) : path;
@@ -48,36 +54,74 @@ double IrreducibleMs(const WideString& path, const RetroDocument& doc, int side)
 
 int main() {
     const std::wstring corpus = GW_CORPUS;
+    const std::wstring typeface = std::wstring(GW_FIXTURES) + L"/retro/DejaVuSans.type";
     std::vector<std::wstring> files;
     gwtest::CollectFiles(corpus, files);
     files.push_back(std::wstring(GW_FIXTURES) + L"/retro/ColourBlocks/8");
-    files.push_back(std::wstring(GW_FIXTURES) + L"/retro/DejaVuSans.type");
+    files.push_back(typeface);
+    std::printf("retro thumbnails, %d-bit (medians; bounds %s)\n", int(sizeof(void*) * 8),
+                kBound ? "enforced" : "reported only, they hold the 64-bit build");
     std::printf("%-58s %8s | %9s %9s | %9s %9s\n", "file", "load ms", "96x96 ms", "256 ms", "irr. 96", "irr. 256");
-    double total96 = 0, total256 = 0;
-    int count = 0;
+    double total96 = 0, total256 = 0, typefaceRatio = 0;
+    int count = 0, notCharsets = 0, failures = 0, misses = 0;
     for (const std::wstring& file : files) {
         const WideString path = FromW(file.c_str());
         RetroDocument doc;
-        if (!LoadRetroDocument(path, doc) || doc.sets.empty()) continue;
+        if (!LoadRetroDocument(path, doc)) {
+            ++notCharsets;
+            continue;
+        }
+        const bool expected = !doc.sets.empty() && doc.sets[0].count > 0;
         const double load = MedianMs(9, [&] {
             RetroDocument d;
             LoadRetroDocument(path, d);
         });
         double ms[2], irreducible[2];
-        int i = 0;
+        int made = 0, i = 0;
         for (int side : {96, 256}) {
-            ms[i] = MedianMs(9, [&] { DeleteObject(MakeRetroThumbnail(path, side, side)); });
-            irreducible[i] = IrreducibleMs(path, doc, side);
+            ms[i] = MedianMs(9, [&] {
+                HBITMAP thumbnail = MakeRetroThumbnail(path, side, side);
+                made += thumbnail != nullptr;
+                DeleteObject(thumbnail);
+            });
+            irreducible[i] = expected ? IrreducibleMs(path, doc, side) : 0;
             ++i;
+        }
+        if (made != (expected ? 18 : 0)) {
+            std::printf("FAILED %s: %d of 18 thumbnails made, %s expected\n", Short(file, corpus).c_str(), made,
+                        expected ? "all" : "none");
+            ++failures;
+        }
+        if (!expected) {
+            ++notCharsets;  // loads, but has no first set to show
+            continue;
         }
         total96 += ms[0];
         total256 += ms[1];
         ++count;
         std::printf("%-58s %8.3f | %9.3f %9.3f | %9.3f %9.3f\n", Short(file, corpus).c_str(), load, ms[0],
                     ms[1], irreducible[0], irreducible[1]);
+        if (file == typeface) typefaceRatio = irreducible[0] > 0 ? ms[0] / irreducible[0] : 1e9;
     }
-    if (count > 0)
-        std::printf("%d files: %.0f thumbnails/s at 96x96, %.0f thumbnails/s at 256x256\n", count,
-                    1000.0 * count / total96, 1000.0 * count / total256);
+    if (count < 2 || typefaceRatio == 0) {
+        std::printf("FAILED: %d charsets found (the corpus or the typeface fixture is missing)\n", count);
+        ++failures;
+    } else {
+        const double perSecond = 1000.0 * count / total96;
+        const bool slow = perSecond < kMinThumbnailsPerSecond, heavy = typefaceRatio > kTypefaceRatio;
+        if (kBound) misses += int(slow) + int(heavy);
+        std::printf("%s %d files (%d more give no thumbnail): %.0f thumbnails/s at 96x96 (bound %.0f), "
+                    "%.0f thumbnails/s at 256x256\n",
+                    slow ? (kBound ? "MISS" : "over") : "ok", count, notCharsets, perSecond, kMinThumbnailsPerSecond,
+                    1000.0 * count / total256);
+        std::printf("%s typeface thumbnail at 96x96: %.2fx its irreducible part (bound %.0fx)\n",
+                    heavy ? (kBound ? "MISS" : "over") : "ok", typefaceRatio, kTypefaceRatio);
+    }
+    if (failures || misses) {
+        std::printf("THUMBNAIL BENCHMARK FAILED: %d failures, %d cases past their bound\n", failures, misses);
+        return 1;
+    }
+    std::printf(kBound ? "thumbnail benchmark: every case within its bound\n"
+                       : "thumbnail benchmark: no failures (the bounds hold the 64-bit build)\n");
     return 0;
 }

@@ -1,6 +1,6 @@
 // Painting copies glyphs from the cache into the back buffer's pixels
-// directly; the copy must give exactly what the GDI stretch gives, including
-// where a glyph hangs over the edge of the buffer.
+// directly; the copy must give exactly what GDI's stretch of the same cell
+// gives, including where a glyph hangs over the edge of the buffer.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -63,23 +63,48 @@ const DrawCase kCases[] = {
     {"wholly outside", 200, -300, 2, 71, false, false, 0},
 };
 
+// What GDI makes of one cached cell: StretchBlt (COLORONCOLOR), or
+// TransparentBlt keyed on the module's background for a transparent plain glyph.
+void StretchThroughGdi(Buffer& to, const uint32_t* cell, int32_t cellWidth, int32_t cellHeight, int32_t w,
+                       const GlyphDraw& d, uint32_t background) {
+    uint32_t* bits = nullptr;
+    HBITMAP source = CreatePixelBitmap(cellWidth, cellHeight, bits);
+    ASSERT_NE(source, nullptr);
+    std::memcpy(bits, cell, size_t(cellWidth) * size_t(cellHeight) * sizeof(uint32_t));
+    HDC from = CreateCompatibleDC(nullptr);
+    HGDIOBJ previous = SelectObject(from, source);
+    SetStretchBltMode(to.dc, COLORONCOLOR);
+    if (d.transparent && !d.inverse)
+        TransparentBlt(to.dc, d.x, d.y, d.zoom * w, d.zoom * cellHeight, from, 0, 0, w, cellHeight,
+                       ModuleColour(background));
+    else
+        StretchBlt(to.dc, d.x, d.y, d.zoom * w, d.zoom * cellHeight, from, 0, 0, w, cellHeight, SRCCOPY);
+    GdiFlush();
+    SelectObject(from, previous);
+    DeleteDC(from);
+    DeleteObject(source);
+}
+
 void ExpectSameAsTheStretch(const RetroDocument& doc, int32_t mode, int32_t setIndex) {
     GlyphCache cache;
-    ASSERT_TRUE(BuildGlyphCache(cache, doc, mode));
-    ASSERT_NE(cache.pixels, nullptr);
+    ASSERT_TRUE(PrepareGlyphCache(cache, doc, mode));
+    const CharSet& set = doc.sets[size_t(setIndex)];
+    const int32_t cellHeight = CacheRowHeight(cache, size_t(setIndex));
     for (const DrawCase& c : kCases) {
         GlyphDraw d;
         d.x = c.x;
         d.y = c.y;
         d.zoom = c.zoom;
-        d.glyph = c.glyph % doc.sets[size_t(setIndex)].count;
+        d.glyph = c.glyph % set.count;
         d.inverse = c.inverse;
         d.transparent = c.transparent;
         d.widthLimit = c.widthLimit;
+        const int32_t w = c.widthLimit > 0 && c.widthLimit <= set.cellWidth ? c.widthLimit : set.cellWidth;
+        const uint32_t* cell = CachedGlyph(cache, doc, setIndex, d.glyph, d.inverse);
+        ASSERT_NE(cell, nullptr) << c.what;
         Buffer stretched, copied;
-        SetStretchBltMode(stretched.dc, COLORONCOLOR);
-        DrawGlyph(stretched.dc, cache, doc, mode, setIndex, d);
-        DrawGlyph(copied.dc, &copied.pixels, cache, doc, mode, setIndex, d);
+        StretchThroughGdi(stretched, cell, set.cellWidth, cellHeight, w, d, doc.format->backgroundColor(doc, mode));
+        DrawGlyph(copied.pixels, cache, doc, setIndex, d);
         const std::vector<uint32_t> expected = stretched.Pixels(), actual = copied.Pixels();
         size_t differing = 0;
         for (size_t i = 0; i < expected.size(); ++i) differing += (expected[i] & 0xFFFFFF) != (actual[i] & 0xFFFFFF);

@@ -23,7 +23,7 @@ HBITMAP BuildCharsetImage(RetroViewState& s) {
     for (size_t i = 0; i < doc.sets.size(); ++i) {
         const CharSet& set = doc.sets[i];
         GdiObject<HBITMAP> bitmap(
-            RenderSet(s.cache, doc, s.mode, int32_t(i), set.count, set.columns, zoom, inverse));
+            RenderSet(s.cache, doc, int32_t(i), set.count, set.columns, zoom, inverse));
         if (!bitmap) continue;
         BITMAP info{};
         GetObjectW(bitmap.get(), sizeof info, &info);

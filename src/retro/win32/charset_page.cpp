@@ -4,7 +4,6 @@
 #include <climits>
 
 #include "win32/gdi_holders.h"
-#include "win32/pixel_bitmap.h"
 #include "platform/win32/wide.h"
 #include "retro/header_text.h"
 #include "retro/win32/retro_settings_store.h"
@@ -26,22 +25,28 @@ Palette ChoosePalette(bool dark) {
 struct Canvas {
     HDC dc;
     int width, height;
-    const PixelTarget* pixels;  // the DC's bitmap, for glyphs; may be null
+    const PixelTarget& pixels;  // the DC's bitmap
 };
 
+// Rectangles go straight into the back buffer's pixels: a GDI call each
+// would cost more than the pixels of a small page.
 void Fill(const Canvas& c, int64_t x, int64_t y, int64_t w, int64_t h, COLORREF colour) {
     const int64_t left = std::max<int64_t>(x, 0), top = std::max<int64_t>(y, 0);
     const int64_t right = std::min<int64_t>(x + w, c.width), bottom = std::min<int64_t>(y + h, c.height);
     if (left >= right || top >= bottom) return;
-    RECT r{int(left), int(top), int(right), int(bottom)};
-    SetBkColor(c.dc, colour);
-    ExtTextOutW(c.dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
+    const uint32_t pixel = (uint32_t(GetRValue(colour)) << 16) | (uint32_t(GetGValue(colour)) << 8) | GetBValue(colour);
+    for (int64_t row = top; row < bottom; ++row) {
+        uint32_t* line = c.pixels.bits + row * c.width;
+        std::fill(line + left, line + right, pixel);
+    }
 }
 
 void Text(const Canvas& c, int64_t x, int64_t y, const WideString& text, COLORREF colour) {
     if (y > c.height || y < -1000 || x > c.width || x < INT_MIN / 2) return;
     SetTextColor(c.dc, colour);
     TextOutW(c.dc, int(x), int(y), W(text), int(text.size()));
+    // Everything else writes the pixels directly, after GDI is done with them.
+    GdiFlush();
 }
 
 void PaintInfoRows(RetroViewState& s, const Canvas& c, const Palette& p, int64_t ox, int64_t oy) {
@@ -94,7 +99,7 @@ void PaintSamples(RetroViewState& s, const Canvas& c, size_t setIndex, const Set
             d.inverse = inverseSetting != inverse;
             d.widthLimit = f.glyphWidth ? f.glyphWidth(doc, si, glyph) : 0;
             d.transparent = true;
-            DrawGlyph(c.dc, c.pixels, s.cache, doc, s.mode, si, d);
+            DrawGlyph(c.pixels, s.cache, doc, si, d);
             pen += zoom * (f.glyphAdvance ? f.glyphAdvance(doc, si, glyph) : set.cellWidth);
         }
     }
@@ -138,7 +143,7 @@ void PaintSet(RetroViewState& s, const Canvas& c, const Palette& p, size_t setIn
                 d.zoom = int32_t(zoom);
                 d.glyph = int32_t(j);
                 d.inverse = inverse;
-                DrawGlyph(c.dc, c.pixels, s.cache, doc, s.mode, si, d);
+                DrawGlyph(c.pixels, s.cache, doc, si, d);
             } else {
                 Fill(c, x, y, cellW, cellH, p.background);
             }
@@ -175,9 +180,9 @@ void PaintHeader(RetroViewState& s, const Canvas& c, const Palette& p) {
 bool EnsureGlyphCache(RetroViewState& s) {
     if (s.mode != s.cachedMode) {
         s.cachedMode = s.mode;
-        BuildGlyphCache(s.cache, s.document, s.mode);
+        PrepareGlyphCache(s.cache, s.document, s.mode);
     }
-    return s.cache.dc != nullptr;
+    return s.cache.mode >= 0;
 }
 
 void UpdateScrollBars(RetroViewState& s) {
@@ -224,22 +229,19 @@ void PaintCharsetPage(RetroViewState& s, HDC target) {
     GetClientRect(s.window, &r);
     const int width = r.right, height = r.bottom;
     if (width <= 0 || height <= 0 || !s.document.format) return;
-    MemoryDC memory(target);
-    // A DIB section: glyphs go into its pixels directly.
-    uint32_t* bits = nullptr;
-    GdiObject<HBITMAP> bitmap(CreatePixelBitmap(width, height, bits));
-    if (!memory.get() || !bitmap) return;
-    const PixelTarget pixels{bits, width, height};
-    SelectedObject selectBitmap(memory.get(), bitmap.get());
-    SelectedObject selectFont(memory.get(), s.uiFont);
-    SetStretchBltMode(memory.get(), COLORONCOLOR);
-    SetBkMode(memory.get(), TRANSPARENT);
+    if (!EnsureBackBuffer(s.backBuffer, width, height)) return;
+    const BackBuffer& buffer = s.backBuffer;
+    const PixelTarget pixels{buffer.bits, width, height};
+    SelectedObject selectFont(buffer.dc, s.uiFont);
+    SetBkMode(buffer.dc, TRANSPARENT);
     const Palette p = ChoosePalette(s.darkMode);
-    const Canvas c{memory.get(), width, height, &pixels};
+    const Canvas c{buffer.dc, width, height, pixels};
+    // GDI may still hold drawing of the last paint back.
+    GdiFlush();
     Fill(c, 0, 0, width, height, p.background);
     PaintBody(s, c, p);
     PaintHeader(s, c, p);
-    BitBlt(target, 0, 0, width, height, memory.get(), 0, 0, SRCCOPY);
+    BitBlt(target, 0, 0, width, height, buffer.dc, 0, 0, SRCCOPY);
 }
 
 }  // namespace gw

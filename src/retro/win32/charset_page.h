@@ -17,7 +17,8 @@ void LayOutCharsetPage(RetroViewState& state);
 // Keeps the scroll positions within the page and sets both scroll bars.
 void UpdateScrollBars(RetroViewState& state);
 
-// Makes sure the glyph cache holds the current mode; false without a cache.
+// Makes sure the glyph cache is prepared for the current mode (it renders
+// glyphs as they are drawn); false when the document has no sets.
 bool EnsureGlyphCache(RetroViewState& state);
 
 // Paints the whole client area into `target`.

@@ -1,11 +1,14 @@
-// Every glyph of a document, plain and inverse, at zoom 1 in one 32-bit
-// top-down DIB section: each module renders each glyph once per mode, and
-// painting is then one stretch per visible glyph.
+// The glyphs of a document at zoom 1, plain and inverse, kept as plain
+// pixels: each module renders a glyph the first time it is drawn in a mode
+// and never again, and painting then copies rows of pixels. Nothing is
+// rendered for a set (or its inverse half) that is never drawn, so a window
+// opens at the cost of what its first paint shows.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "retro/retro_format.h"
@@ -13,27 +16,41 @@
 namespace gw {
 
 struct GlyphCache {
-    HDC dc = nullptr;  // memory DC holding the bitmap; null when no cache exists
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ previousBitmap = nullptr;
-    const uint32_t* pixels = nullptr;  // the bitmap's pixels, top-down, `pixelWidth` to a row
-    int32_t pixelWidth = 0;
+    // One set's plain or inverse glyphs, cell after cell, each cellWidth x
+    // rowHeight pixels (0x00RRGGBB, top row first). Storage is taken when the
+    // half is first drawn; `failed` once it could not be.
+    struct Half {
+        std::unique_ptr<uint32_t[]> pixels;
+        std::vector<uint8_t> rendered;  // per glyph: its cell holds the module's pixels
+        size_t cellPixels = 0;
+        bool failed = false;
+    };
+
+    int32_t mode = -1;                // mode the cache is prepared for; -1 none
     std::vector<int32_t> rowHeights;  // per set: cell height at zoom 1, at least 1
-    std::vector<int32_t> rowOffsets;  // per set: first DIB row of its glyphs
+    std::vector<Half> halves;         // per set: plain at 2s, inverse at 2s + 1
 
     GlyphCache() = default;
     GlyphCache(const GlyphCache&) = delete;
     GlyphCache& operator=(const GlyphCache&) = delete;
-    ~GlyphCache();
 };
 
-// Renders every glyph of every set in `mode`. False (with the cache
-// released) when the document has no glyph rows or the bitmap cannot be made.
-bool BuildGlyphCache(GlyphCache& cache, const RetroDocument& doc, int32_t mode);
+// Empties the cache and takes the document's cell heights in `mode`; renders
+// nothing. False when the document has no sets.
+bool PrepareGlyphCache(GlyphCache& cache, const RetroDocument& doc, int32_t mode);
 void ReleaseGlyphCache(GlyphCache& cache);
 
 // A set's cell height as the cache holds it (1 without a cache).
 int32_t CacheRowHeight(const GlyphCache& cache, size_t setIndex);
+
+// The cell of one glyph (cellWidth x CacheRowHeight pixels), rendered by its
+// module if it is not yet; null when the set's storage cannot be had or the
+// glyph lies outside the set.
+const uint32_t* CachedGlyph(GlyphCache& cache, const RetroDocument& doc, int32_t setIndex, int32_t glyph,
+                            bool inverse);
+
+// Bytes of glyph storage the cache has taken.
+size_t GlyphCacheBytes(const GlyphCache& cache);
 
 struct GlyphDraw {
     int32_t x = 0, y = 0;
@@ -44,29 +61,27 @@ struct GlyphDraw {
     bool transparent = false;  // the module's background shows what lies below
 };
 
-// The pixels of a top-down 32-bit DIB section selected into a DC, which
-// glyphs can be copied into without a GDI call each.
+// The pixels of a top-down 32-bit DIB section, which glyphs are copied into
+// without a GDI call each. The caller flushes GDI (GdiFlush) before handing
+// pixels that GDI drew into to DrawGlyph.
 struct PixelTarget {
     uint32_t* bits = nullptr;
     int32_t width = 0, height = 0;
 };
 
-// Stretches one glyph from the cache into `target`; a glyph the cache cannot
-// give is a cell in the module's background colour.
-void DrawGlyph(HDC target, const GlyphCache& cache, const RetroDocument& doc, int32_t mode, int32_t setIndex,
+// Copies one glyph, zoomed, into `target`, clipped to it: each target pixel
+// takes the glyph pixel it falls on, as an integer-zoom COLORONCOLOR stretch
+// would; a transparent plain glyph leaves the pixels of the module's
+// background colour as they were. A glyph the cache cannot give is a whole
+// cell in the module's background colour.
+void DrawGlyph(const PixelTarget& target, GlyphCache& cache, const RetroDocument& doc, int32_t setIndex,
                const GlyphDraw& draw);
 
-// The same, copying the pixels straight into `pixels` (the bitmap of
-// `target`) when it is given: the same pixels as the stretch, clipped to the
-// bitmap, at a fraction of a GDI call's cost per glyph.
-void DrawGlyph(HDC target, const PixelTarget* pixels, const GlyphCache& cache, const RetroDocument& doc,
-               int32_t mode, int32_t setIndex, const GlyphDraw& draw);
-
 // The first n characters of a set in `columns` columns at a zoom, without
-// gaps, on the module's background: a new bitmap (selected nowhere) that the
-// caller owns, or null.
-HBITMAP RenderSet(const GlyphCache& cache, const RetroDocument& doc, int32_t mode, int32_t setIndex, int32_t n,
-                  int32_t columns, int32_t zoom, bool inverse);
+// gaps, on the module's background: a new top-down 32-bit DIB section
+// (selected nowhere) that the caller owns, or null.
+HBITMAP RenderSet(GlyphCache& cache, const RetroDocument& doc, int32_t setIndex, int32_t n, int32_t columns,
+                  int32_t zoom, bool inverse);
 
 // 0x00RRGGBB as a COLORREF.
 inline COLORREF ModuleColour(uint32_t rgb) {

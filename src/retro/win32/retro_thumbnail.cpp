@@ -46,7 +46,7 @@ HBITMAP RenderThumbnailBlock(const RetroDocument& doc, int32_t mode, int32_t cel
     GdiObject<HBITMAP> block(CreatePixelBitmap(plan.sourceWidth, plan.sourceHeight, pixels));
     if (!block) return nullptr;
     std::fill(pixels, pixels + stride * size_t(plan.sourceHeight), doc.format->backgroundColor(doc, mode));
-    std::vector<uint32_t> cell(cellWidth * height, 0);  // cleared once, as for the glyph cache
+    std::vector<uint32_t> cell(cellWidth * height, 0);  // cleared once per block
     std::vector<uint32_t> wide(cellWidth * zoom);
     for (int32_t j = 0; j < plan.count; ++j) {
         doc.format->renderGlyph(doc, mode, 0, j, false, cell);
@@ -77,10 +77,10 @@ HBITMAP RetroThumbnail(const RetroDocument& doc, int32_t mode, int width, int he
 
 HBITMAP RetroThumbnailThroughCache(const RetroDocument& doc, int32_t mode, int width, int height) {
     GlyphCache cache;
-    if (!BuildGlyphCache(cache, doc, mode)) return nullptr;
+    if (!PrepareGlyphCache(cache, doc, mode)) return nullptr;
     const std::optional<ThumbnailPlan> plan = PlanThumbnail(doc, CacheRowHeight(cache, 0), width, height);
     if (!plan) return nullptr;
-    GdiObject<HBITMAP> block(RenderSet(cache, doc, mode, 0, plan->count, kThumbnailColumns, plan->zoom, false));
+    GdiObject<HBITMAP> block(RenderSet(cache, doc, 0, plan->count, kThumbnailColumns, plan->zoom, false));
     return block ? ScaleThumbnailBlock(block.get(), *plan) : nullptr;
 }
 

@@ -11,6 +11,7 @@
 #include "retro/charset_layout.h"
 #include "retro/retro_format.h"
 #include "retro/retro_settings.h"
+#include "retro/win32/back_buffer.h"
 #include "retro/win32/glyph_cache.h"
 
 namespace gw {
@@ -20,6 +21,7 @@ struct RetroViewState {
     RetroDocument document;
     WideString displayName;
     GlyphCache cache;
+    BackBuffer backBuffer;  // the last paint's off-screen copy
     int32_t cachedMode = -1;  // mode the cache was built for; -1 = none
     int32_t mode = 0;
     PageLayout layout;  // zoom, gap, top margin, content size and set layouts of the last layout

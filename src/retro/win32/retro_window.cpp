@@ -270,6 +270,7 @@ void OnCreate(RetroViewState& s) {
 
 void FreeState(RetroViewState* s) {
     ReleaseGlyphCache(s->cache);
+    ReleaseBackBuffer(s->backBuffer);
     if (s->uiFont) DeleteObject(s->uiFont);
     s->uiFont = nullptr;
     delete s;
