@@ -10,6 +10,7 @@ warm-up. Then a soak (--soak): 1,000 open/paint/close cycles over a mix of
 kinds leave the counts where they started and private memory, beyond what
 Wine keeps, growing by less than a leak of a kibibyte an open would make it.
 The figures go to build/robustness/<arch>/report.txt."""
+import fnmatch
 import glob
 import os
 import shutil
@@ -24,7 +25,8 @@ from mutants import write_font_mutants, write_mutants
 
 FONTS = os.path.join(BUILD, "test-fonts")
 CORPUS = os.path.abspath(os.path.join(hostlib.ROOT, "..", "shared", "corpus"))
-WINDOW_CLASSES = {"GlyphwickWLX", "GlyphwickRetroWLX"}
+CHARSET, PAGE_WINDOW = "GlyphwickRetroWLX", "GlyphwickWLX"
+WINDOW_CLASSES = {CHARSET, PAGE_WINDOW}
 FONT_EXTENSIONS = (".ttf", ".otf", ".ttc", ".otc", ".woff", ".woff2", ".fon", ".fnt")
 BATCH_FILES = 120
 # The side of the box the sweep asks thumbnails for.
@@ -108,23 +110,33 @@ def companions_of(path):
     return [(os.path.join(folder, other), other), (os.path.join(folder, true_type), os.path.join("_truetype", true_type))]
 
 
-# Where each real corpus file must open: its folder (and, for text beside the
-# fonts, its name) decide whether it is a retro charset or a font page.
-CHARSET_FOLDERS = ("atari8", "raw2048", "amiga-bitmap")
-TEXT_FILES = (".readme", ".txt", ".md")
+# Where each real corpus file must open, and whether it gives a thumbnail:
+# the first pattern (relative to the corpus) that matches decides.
+CORPUS_OUTCOMES = [
+    ("*.readme", PAGE_WINDOW, False), ("*.txt", PAGE_WINDOW, False), ("*.md", PAGE_WINDOW, False),
+    # 2,050 and 466 bytes: no signature and not a raw set of 2,048.
+    ("raw2048/with-load-address/*", PAGE_WINDOW, False),
+    ("raw2048/*", CHARSET, True), ("atari8/*", CHARSET, True), ("amiga-bitmap/*", CHARSET, True),
+    # Outline descriptors without their outline file: rows, no characters.
+    ("amiga-outline/*.font", CHARSET, False), ("amiga-outline/*.otag", CHARSET, False),
+    # Other formats under an Atari extension: the Atari module takes a .fnt
+    # of 1,024 bytes or more as a raw dump.
+    ("negative/*.fnt", CHARSET, True), ("negative/*.FNT", CHARSET, True),
+    ("*", PAGE_WINDOW, False),
+]
 OWN_CHARSETS = [os.path.join(hostlib.ROOT, "tests", "fixtures", "retro", "ColourBlocks", "8"),
                 os.path.join(hostlib.ROOT, "tests", "fixtures", "retro", "DejaVuSans.type")]
 
 
-def expected_window(path):
+def expected_outcome(path):
+    """(window class, whether a thumbnail comes) of a real file."""
     if path in OWN_CHARSETS:
-        return "GlyphwickRetroWLX"
+        return CHARSET, True
     if not path.startswith(CORPUS + os.sep):
-        return "GlyphwickWLX"
-    top = os.path.relpath(path, CORPUS).split(os.sep)[0]
-    if top in CHARSET_FOLDERS and not path.lower().endswith(TEXT_FILES):
-        return "GlyphwickRetroWLX"
-    return "GlyphwickWLX"
+        return PAGE_WINDOW, False
+    relative = os.path.relpath(path, CORPUS).replace(os.sep, "/")
+    return next((window, thumbnail) for pattern, window, thumbnail in CORPUS_OUTCOMES
+                if fnmatch.fnmatchcase(relative, pattern))
 
 
 def thumbnail_size(value):
@@ -133,6 +145,11 @@ def thumbnail_size(value):
         return None
     width, height = value.split("x")
     return int(width), int(height)
+
+
+WINE_LARGE_BLOCK = 0x7F000
+WINE_LARGE_BLOCK_HEADER = 64
+PAGE = 4096
 
 
 def wine_retained_bytes(path):
@@ -144,10 +161,16 @@ def wine_retained_bytes(path):
     with open(path, "rb") as f:
         head = f.read(20)
     if head[:4] in (b"\0\1\0\0", b"OTTO", b"true", b"ttcf"):
-        return os.path.getsize(path)
-    if head[:4] in (b"wOFF", b"wOF2"):
-        return struct.unpack_from(">I", head, 16)[0]
-    return 0
+        size = os.path.getsize(path)
+    elif head[:4] in (b"wOFF", b"wOF2"):
+        size = struct.unpack_from(">I", head, 16)[0]
+    else:
+        return 0
+    # Wine's heap gives a block this large whole pages of its own, after a
+    # small header; a smaller one lies inside the heap.
+    if size >= WINE_LARGE_BLOCK:
+        size = -(-(size + WINE_LARGE_BLOCK_HEADER) // PAGE) * PAGE
+    return size
 
 
 def write_list(path, files):
@@ -222,19 +245,19 @@ class SweepAndSoak(ArchTestCase):
                 results[name] = values
         return results
 
-    def assert_outcome(self, name, values, window=None):
+    def assert_outcome(self, name, values, expected=None):
         """A thumbnail fits the sweep's box and comes only with a charset
-        window, whose context menu opens; WINDOW, when given, is the class
-        the file must open as, and a charset must then give a thumbnail."""
+        window, whose context menu opens; EXPECTED, when given, is the
+        (window class, thumbnail or not) the file must give."""
         size = thumbnail_size(values["thumbnail"])
         if size is not None:
             self.assertTrue(0 < size[0] <= SWEEP_THUMBNAIL and 0 < size[1] <= SWEEP_THUMBNAIL, (name, size))
             self.assertTrue(SWEEP_THUMBNAIL in size, (name, size))
-        if values["window"] == "GlyphwickRetroWLX":
+            self.assertEqual(values["window"], CHARSET, name)
+        if values["window"] == CHARSET:
             self.assertNotEqual(values["menu"], "none", name)
-        if window is not None:
-            self.assertEqual(values["window"], window, name)
-            self.assertEqual(size is not None, window == "GlyphwickRetroWLX", name)
+        if expected is not None:
+            self.assertEqual((values["window"], size is not None), expected, name)
 
     def test_every_font_and_its_damaged_copies(self):
         # A file that is not there opens the error page, as a missing font.
@@ -243,7 +266,7 @@ class SweepAndSoak(ArchTestCase):
         damaged = self.mutants()
         outcomes = self.sweep(damaged, "damaged")
         outcomes.update(self.sweep(real, "real"))
-        retro = sum(1 for v in outcomes.values() if v["window"] == "GlyphwickRetroWLX")
+        retro = sum(1 for v in outcomes.values() if v["window"] == CHARSET)
         thumbnails = sum(1 for v in outcomes.values() if thumbnail_size(v["thumbnail"]))
         self.report("sweep: %d real files, %d damaged copies; %d charsets, %d font pages, %d thumbnails"
                     % (len(real), len(damaged), retro, len(outcomes) - retro, thumbnails))
@@ -254,7 +277,7 @@ class SweepAndSoak(ArchTestCase):
         for name in real:
             with self.subTest(real=name):
                 self.assertIn(hostlib_path(name), outcomes)
-                self.assert_outcome(name, outcomes[hostlib_path(name)], expected_window(name))
+                self.assert_outcome(name, outcomes[hostlib_path(name)], expected_outcome(name))
 
     def test_soak_keeps_resources_and_memory_flat(self):
         ttc = make_collection(os.path.join(self.out, "pair.ttc"), [LATO, LATO_BOLD])
