@@ -3,9 +3,10 @@ taken off: the least-squares slope of the per-100-cycle samples, in bytes per
 cycle. A step of the heap moves the end points of a run a long way but the
 slope of all samples little, while a leak of every open lifts each sample."""
 
-# A leak of 1 KiB on every open gives a slope of 1024; heaps that have
-# settled give a few tens either way.
-SLOPE_LIMIT = 384
+# A leak of 1 KiB on every open gives a slope of about 1,100 (the heap's
+# own header included); heaps that have settled give 60 (64-bit) to 270
+# (32-bit) over the soak's mix.
+SLOPE_LIMIT = 512
 
 
 def slope(points):
