@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "clipboard.h"
+#include "context_menu.h"
 #include "facts.h"
 #include "input.h"
 #include "lister_window.h"
@@ -100,6 +101,14 @@ std::string Thumbnail(ListerPlugin& plugin, const std::wstring& path) {
     return std::to_string(info.bmWidth) + "x" + std::to_string(info.bmHeight);
 }
 
+// "N" items of a context menu that was shown and closed, else "none".
+std::string MenuOutcome(const MenuRun& run) {
+    if (!run.shown || !run.drove) return "none";
+    int items = 0;
+    for (const MenuItemFact& item : run.items) items += item.separator ? 0 : 1;
+    return std::to_string(items);
+}
+
 void Paint(HWND window) {
     Pixels pixels;
     CaptureClient(window, pixels);
@@ -123,6 +132,9 @@ std::string SweepOne(ListerPlugin& plugin, HWND lister, int showFlags, const std
         for (const POINT& p : kMousePoints) {
             if (IsWindow(window)) SendMouseMove(window, p.x, p.y);
         }
+        // The context menu is opened and closed, so that a popup left behind
+        // shows in the counts.
+        if (IsWindow(window)) result += " menu=" + MenuOutcome(DriveContextMenu(window, -1));
         if (IsWindow(window) && plugin.listSendCommand) {
             result += " copy=" + std::to_string(plugin.listSendCommand(window, 1, 0));
             plugin.listSendCommand(window, 2, 128);

@@ -123,6 +123,34 @@ unsigned long CountThreadWindows() {
     return count;
 }
 
+// Wine's user handles: the low word is 0x20 + 2 * (slot in its handle
+// table), the high word a generation that the lookups ignore when it is 0.
+// A slot holding another process's object, or another kind, answers false.
+constexpr unsigned kFirstUserHandle = 0x0020;
+constexpr unsigned kLastUserHandle = 0xFFEF;
+
+using CursorFrameInfoFn = HCURSOR(WINAPI*)(HCURSOR, DWORD, DWORD, DWORD*, DWORD*);
+
+// Menus, cursors and icons of this process: without GetGuiResources only a
+// walk over the handle table sees a popup menu or cursor left behind.
+unsigned long CountMenusAndCursors() {
+    // Undocumented, but in user32 of Windows and Wine alike; unlike
+    // GetIconInfo it makes no bitmaps of its own to answer.
+    auto frameInfo = reinterpret_cast<CursorFrameInfoFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetCursorFrameInfo")));
+    unsigned long count = 0;
+    for (unsigned low = kFirstUserHandle; low <= kLastUserHandle; low += 2) {
+        void* handle = reinterpret_cast<void*>(static_cast<uintptr_t>(low));
+        if (IsMenu(static_cast<HMENU>(handle))) {
+            ++count;
+            continue;
+        }
+        DWORD rate = 0, steps = 0;
+        if (frameInfo && frameInfo(static_cast<HCURSOR>(handle), 0, 0, &rate, &steps)) ++count;
+    }
+    return count;
+}
+
 // NtQuerySystemInformation(SystemHandleInformation): every handle of every
 // process, with the owner's id.
 struct SystemHandleEntry {
@@ -179,8 +207,8 @@ ResourceCounts MeasureResources() {
     counts.userObjects = GetGuiResources(process, GR_USEROBJECTS);
     counts.userSource = "GetGuiResources";
     if (counts.userObjects == 0) {
-        counts.userObjects = CountThreadWindows();
-        counts.userSource = "windows";
+        counts.userObjects = CountThreadWindows() + CountMenusAndCursors();
+        counts.userSource = "windows+menus+cursors";
     }
     DWORD handles = 0;
     if (GetProcessHandleCount(process, &handles)) counts.handles = handles;

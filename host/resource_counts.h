@@ -5,7 +5,8 @@
 // Wine 8 answers 0 to both. A count that comes back 0 (never true of a
 // process that has made a window) is therefore taken from a second source
 // that Wine does fill: the GDI handle table the PEB points to, the windows of
-// this thread, and the system's handle list.
+// this thread with the menus, cursors and icons found in the user handle
+// table, and the system's handle list.
 #pragma once
 
 #include <string>

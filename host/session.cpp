@@ -304,6 +304,9 @@ bool HostSession::OpenPaintClose() {
     if (!window) return false;
     Pixels pixels;
     CaptureClient(window, pixels);
+    // A charset window's menu is opened and closed each round: a popup it
+    // leaves behind is a leak of every open.
+    DriveContextMenu(window, -1);
     plugin_.Close(window);
     PumpMessages();
     return true;
@@ -344,6 +347,7 @@ bool HostSession::MixRound(const std::vector<std::wstring>& files) {
             if (!window) return false;
         }
         CaptureClient(window, pixels);
+        DriveContextMenu(window, -1);
         if (plugin_.listSendCommand) plugin_.listSendCommand(window, 1, 0);
         PumpMessages();
         plugin_.Close(window);

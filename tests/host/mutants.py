@@ -72,9 +72,23 @@ def mutate(data, kind, seed):
     yield from _extreme(data, HEADER_FIELDS[kind], big_endian)
 
 
-def write_mutants(source, kind, out_dir, seed):
+def _copy_companions(companions, folder):
+    for source, relative in companions:
+        target = os.path.join(folder, relative)
+        if os.path.isdir(source):
+            if os.path.isdir(target):
+                shutil.rmtree(target)
+            shutil.copytree(source, target)
+        else:
+            os.makedirs(os.path.dirname(target), exist_ok=True)
+            shutil.copy(source, target)
+
+
+def write_mutants(source, kind, out_dir, seed, companions=()):
     """Writes the mutants of SOURCE (keeping its file name, so that the
-    extension rules still apply) into OUT_DIR/<label>/; returns their paths."""
+    extension rules still apply) into OUT_DIR/<label>/; returns their paths.
+    COMPANIONS, (file or folder, path relative to the mutant's folder) pairs,
+    are copied intact beside each mutant: the files it is read with."""
     with open(source, "rb") as f:
         data = f.read()
     name = os.path.basename(source)
@@ -82,6 +96,7 @@ def write_mutants(source, kind, out_dir, seed):
     for label, mutant in mutate(data, kind, seed):
         folder = os.path.join(out_dir, label)
         os.makedirs(folder, exist_ok=True)
+        _copy_companions(companions, folder)
         path = os.path.join(folder, name)
         with open(path, "wb") as f:
             f.write(mutant)

@@ -1,6 +1,7 @@
 """The real plug-in driven through the host as the file manager drives it:
 which keys reach the host, what the page looks like in both palettes, what
-copy puts on the clipboard, and that repeated opening leaks nothing."""
+copy puts on the clipboard. That opening fonts again and again leaks
+nothing, the sweep checks (test_robustness.py)."""
 import os
 import tempfile
 import unittest
@@ -78,14 +79,6 @@ class FontPageThroughHost(ArchTestCase):
         self.assertEqual(rc, 0)
         self.assertEqual(fact(lines, "clipboard-text"), '"Windows (GDI) cannot load this font file."')
         self.assertEqual(read_png(png).height, 700)
-
-    def test_repeated_open_and_close_leaks_nothing(self):
-        _, one = self.host([DEJAVU, "--repeat", "1"])
-        _, many = self.host([DEJAVU, "--repeat", "25"])
-        # The first open creates process-wide objects; later ones must add none.
-        after = lambda lines: [f for f in facts(lines, "resources") if f.startswith("after")]
-        self.assertEqual(len(after(one)), 1)
-        self.assertEqual(after(one), after(many))
 
 
 if __name__ == "__main__":

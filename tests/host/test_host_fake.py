@@ -7,12 +7,15 @@ import os
 import shutil
 import tempfile
 
-from hostlib import ArchTestCase, fact, facts, for_each_arch, key_values, plugin_path, read_png
+import memory_trend
+from hostlib import ArchTestCase, fact, facts, for_each_arch, key_values, plugin_path, read_png, run_host_full
 
 DETECT = 'EXT="FAKE" | EXT="FAKE2" | ([0]=70 & [1]=65 & [2]=75 & [3]=69)'
 RED, GREEN, BLUE = (255, 0, 0, 255), (0, 255, 0, 255), (0, 0, 255, 255)
 WHITE, BLACK = (255, 255, 255, 255), (0, 0, 0, 255)
 VK = {"Up": 38, "Down": 40, "Left": 37, "X": 88}
+# 500 open/paint/close cycles take a minute or more under the 32-bit emulator.
+SOAK_TIMEOUT = 600
 
 
 def wine_path(path):
@@ -27,7 +30,9 @@ class HostWithFakePlugin(ArchTestCase):
         cls.dir = tempfile.mkdtemp(prefix="host-tests-")
         cls.files = {}
         for name, data in [("a.fake", b"FAKE first"), ("b.fake", b"FAKE second"), ("c.other", b"plain text"),
-                           ("leak.fake", b"FAKE leaks"), ("big.fake", b"FAKE" + b"x" * 9996), ("slow.fake", b"FAKE slow"),
+                           ("leak.fake", b"FAKE leaks"), ("menuleak.fake", b"FAKE leaks a menu"),
+                           ("cursorleak.fake", b"FAKE leaks a cursor"), ("memleak.fake", b"FAKE leaks memory"),
+                           ("big.fake", b"FAKE" + b"x" * 9996), ("slow.fake", b"FAKE slow"),
                            ("with space \u00e9\u4e2d.fake", b"FAKE named")]:
             cls.files[name] = os.path.join(cls.dir, name)
             with open(cls.files[name], "wb") as f:
@@ -191,21 +196,45 @@ class HostWithFakePlugin(ArchTestCase):
                 self.assertEqual(png.pixel(png.width - 1, png.height - 1), colour)
 
     def test_repeat_counts_show_leaks(self):
-        for name, leaked in [("a.fake", 0), ("leak.fake", 10)]:
+        # (file, handles, GDI objects, user objects) each load leaves behind.
+        # Wine answers GetGuiResources with 0, so a menu or cursor is only seen
+        # if the host finds it by other means; a cursor may also hold bitmaps.
+        for name, handles, gdi, user in [("a.fake", 0, 0, 0), ("leak.fake", 1, 1, 0), ("menuleak.fake", 0, 0, 1),
+                                         ("cursorleak.fake", 0, None, 1)]:
             with self.subTest(file=name):
                 rc, lines = self.fake([self.files[name], "--repeat", "10"])
                 self.assertEqual(rc, 0)
                 self.assertEqual(fact(lines, "repeat"), "10")
+                self.assertTrue(facts(lines, "resources")[1].startswith("before "))
                 before = key_values(facts(lines, "resources")[1].partition(" ")[2])
                 after = key_values(facts(lines, "resources")[2].partition(" ")[2])
-                self.assertTrue(facts(lines, "resources")[1].startswith("before "))
-                self.assertGreater(int(before["gdi"]), 0)
-                self.assertGreater(int(before["user"]), 0)
-                self.assertGreater(int(before["handles"]), 0)
-                # The fake plug-in leaves one event and one brush per *leak* file.
-                self.assertEqual(int(after["handles"]) - int(before["handles"]), leaked)
-                self.assertEqual(int(after["gdi"]) - int(before["gdi"]), leaked)
-                self.assertEqual(after["user"], before["user"])
+                for key in ("gdi", "user", "handles"):
+                    self.assertGreater(int(before[key]), 0, key)
+                grew = {key: int(after[key]) - int(before[key]) for key in ("gdi", "user", "handles")}
+                self.assertEqual(grew["handles"], 10 * handles, grew)
+                self.assertEqual(grew["user"], 10 * user, grew)
+                if gdi is None:
+                    self.assertGreaterEqual(grew["gdi"], 0, grew)
+                else:
+                    self.assertEqual(grew["gdi"], 10 * gdi, grew)
+
+    def test_soak_memory_slope_sees_a_kibibyte_per_open(self):
+        for name, leaks in [("a.fake", False), ("memleak.fake", True)]:
+            with self.subTest(file=name):
+                listed = self.out("soak-%s.txt" % name)
+                with open(listed, "w") as f:
+                    f.write(wine_path(self.files[name]) + "\n")
+                run = run_host_full(self.arch, ["--soak", 500, wine_path(listed)],
+                                    plugin=plugin_path(self.arch, "fake_plugin"), timeout=SOAK_TIMEOUT)
+                self.assertEqual(run.rc, 0, run.stderr)
+                samples = [(int(cycle), int(key_values(rest)["private"]))
+                           for cycle, rest in (s.split(" ", 1) for s in facts(run.lines, "soak-sample"))]
+                self.assertEqual(len(samples), 4, run.lines)
+                slope = memory_trend.growth_per_cycle(samples)
+                if leaks:
+                    self.assertGreater(slope, memory_trend.SLOPE_LIMIT, samples)
+                else:
+                    self.assertLess(abs(slope), memory_trend.SLOPE_LIMIT, samples)
 
     def test_timing(self):
         # The slow file takes 250 ms to load and 400 ms to paint (fake_plugin.h):

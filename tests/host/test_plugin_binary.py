@@ -46,19 +46,13 @@ class PluginBinaries(unittest.TestCase):
         self.assertEqual(foreign_imports(imports), [], "non-system imports of " + path)
         self.assertTrue(path.endswith(PLUGIN_SUFFIX[arch]))
 
-    def test_glyphwick_win64(self):
-        self.check_plugin("win64", "Glyphwick")
-
-    def test_glyphwick_win32(self):
-        self.check_plugin("win32", "Glyphwick")
-
-    # The fake plug-in is built the same way; checking it too keeps the check
-    # itself honest on a machine where the real DLLs are not built yet.
-    def test_fake_plugin_win64(self):
-        self.check_plugin("win64", "fake_plugin")
-
-    def test_fake_plugin_win32(self):
-        self.check_plugin("win32", "fake_plugin")
+    def test_plugins_of_both_widths(self):
+        # The fake plug-in is built the same way; checking it too keeps the
+        # check itself honest on a machine where the real DLLs are not built yet.
+        for arch in ("win64", "win32"):
+            for name in ("Glyphwick", "fake_plugin"):
+                with self.subTest(arch=arch, plugin=name):
+                    self.check_plugin(arch, name)
 
     def test_check_sees_foreign_imports_and_missing_exports(self):
         # The host imports ole32 for WIC and exports nothing: both must show.

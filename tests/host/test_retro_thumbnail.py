@@ -1,7 +1,8 @@
 """Retro thumbnails through the host's --thumbnail: the first set in a
 16-column block at an integer zoom, compared with the dump tool's sheet of
 the same set where nothing is reduced; sizes of reduced and enlarged ones;
-StickyMode from the INI; fonts get none."""
+StickyMode from the INI. That fonts get none, the sweep of every real font
+checks (test_robustness)."""
 import os
 import re
 import subprocess
@@ -11,7 +12,6 @@ from hostlib import DUMP, CharsetTestCase, ROOT, fact, for_each_arch, read_png
 CORPUS = os.path.join(ROOT, "..", "shared", "corpus")
 ROBOS = os.path.join(CORPUS, "raw2048", "eightbit", "robos.fnt")  # 2,048 bytes: two Atari sets
 JUBILEE = os.path.join(CORPUS, "amiga-bitmap", "smugpie", "fonts", "native", "Jubilee.font")
-VERA_TTF = os.path.join(CORPUS, "amiga-outline", "aros-bitstream-vera", "VeraSans.ttf")
 
 
 def rgb(png, x, y):
@@ -78,7 +78,3 @@ class RetroThumbnails(CharsetTestCase):
         # 225 glyphs of 13x13: a 208x195 block at zoom 1, stretched to the box's width.
         size, _ = self.thumbnail(JUBILEE, "256x256")
         self.assertTrue(size.startswith("256x240 "), size)
-
-    def test_fonts_get_no_thumbnail(self):
-        size, _ = self.thumbnail(VERA_TTF, "96x96")
-        self.assertEqual(size, "null")

@@ -258,24 +258,24 @@ class RetroWindowThroughHost(CharsetTestCase):
         with open(ini) as f:
             self.assertIn("StickyMode=2", f.read())
 
-    def test_reload_in_place_and_dark_mode(self):
-        lines = self.run_ok([BROADWAY, "--next", JUBILEE, "--header"])
-        self.assertEqual(fact(lines, "next"), "result 0")
-        self.assertEqual(facts(lines, "class"), ["GlyphwickRetroWLX"])
-        self.assertTrue(header(lines)[0].startswith("Jubilee.font   \u2022"))
-        # A file no module loads is refused; the host reopens it in the font page.
-        lines = self.run_ok([BROADWAY, "--next", DEJAVU_TTF])
-        self.assertEqual(fact(lines, "next"), "result 1")
-        self.assertEqual(facts(lines, "class"), ["GlyphwickRetroWLX", "GlyphwickWLX"])
-        light, dark, back = self.out("l.png"), self.out("d.png"), self.out("b.png")
-        self.run_ok([BROADWAY, "--png", light, "--command", "2:128", "--png", dark, "--command", "2:0", "--png", back])
-        self.assertEqual(read_png(light).pixel(900, 690)[:3], (255, 255, 255))
-        self.assertEqual(read_png(dark).pixel(900, 690)[:3], (0x20, 0x20, 0x20))
-        self.assertEqual(read_png(back).pixel(900, 690)[:3], (255, 255, 255))
-        flagged = self.out("f.png")
-        self.run_ok(["--flags", "128", BROADWAY, "--png", flagged])
-        self.assertEqual(read_png(flagged).pixel(900, 690)[:3], (0x20, 0x20, 0x20))
-        self.assertEqual(read_png(flagged).pixel(900, 5)[:3], (0x20, 0x20, 0x20))
+    def test_dark_mode_by_command_and_flag(self):
+        # Reloading in place (and keeping the view on a refused file) is
+        # checked on the window's state in retro_window_test.cpp.
+        # (arguments before the file, commands after it: the background
+        # at the bottom right of each picture, and at the top of the last)
+        light, dark = (255, 255, 255), (0x20, 0x20, 0x20)
+        cases = [([], ["2:128", "2:0"], [light, dark, light]), (["--flags", "128"], ["2:0"], [dark, light]),
+                 (["--flags", "128"], [], [dark])]
+        for i, (before, commands, colours) in enumerate(cases):
+            with self.subTest(flags=before, commands=commands):
+                pictures = [self.out("dark-%d-%d.png" % (i, n)) for n in range(len(colours))]
+                args = before + [BROADWAY, "--png", pictures[0]]
+                for command, picture in zip(commands, pictures[1:]):
+                    args += ["--command", command, "--png", picture]
+                self.run_ok(args)
+                for picture, colour in zip(pictures, colours):
+                    self.assertEqual(read_png(picture).pixel(900, 690)[:3], colour, picture)
+                self.assertEqual(read_png(pictures[-1]).pixel(900, 5)[:3], colours[-1])
 
     def test_many_files_leave_no_resources_behind(self):
         files = "|".join([BROADWAY, JUBILEE, DEJAVU_TTF, COLOUR, TOPAZ_8, TYPEFACE])

@@ -1,11 +1,16 @@
 """The plug-in against every font we have and deterministic damaged copies of
-a sample of each kind, through the real DLL in the host (--sweep): every file
-ends as a window (a page, a charset or the error page) or a clean refusal,
+a sample of each kind (each beside the intact files it is read with), through
+the real DLL in the host (--sweep): every real charset opens as the charset
+window with a thumbnail and every other real file as a page without one; a
+damaged copy gives a thumbnail only as a charset, and one that fits the box;
 the host neither crashes nor hangs, and the process's GDI objects, user
-objects, handles and temporary files after the sweep equal those after its
+objects (menus and cursors among them), handles and temporary files after
+the sweep, which opens every window's context menu, equal those after its
 warm-up. Then a soak (--soak): 1,000 open/paint/close cycles over a mix of
-kinds leave the counts where they started and private memory flat.
+kinds leave the counts where they started and private memory, beyond what
+Wine keeps, growing by less than a leak of a kibibyte an open would make it.
 The figures go to build/robustness/<arch>/report.txt."""
+import fnmatch
 import glob
 import os
 import shutil
@@ -14,14 +19,18 @@ import sys
 import unittest
 
 import hostlib
+import memory_trend
 from hostlib import ArchTestCase, BUILD, facts, for_each_arch, key_values
 from mutants import write_font_mutants, write_mutants
 
 FONTS = os.path.join(BUILD, "test-fonts")
 CORPUS = os.path.abspath(os.path.join(hostlib.ROOT, "..", "shared", "corpus"))
-WINDOW_CLASSES = {"GlyphwickWLX", "GlyphwickRetroWLX"}
+CHARSET, PAGE_WINDOW = "GlyphwickRetroWLX", "GlyphwickWLX"
+WINDOW_CLASSES = {CHARSET, PAGE_WINDOW}
 FONT_EXTENSIONS = (".ttf", ".otf", ".ttc", ".otc", ".woff", ".woff2", ".fon", ".fnt")
 BATCH_FILES = 120
+# The side of the box the sweep asks thumbnails for.
+SWEEP_THUMBNAIL = 96
 # Under the 32-bit emulator an open costs several times more: that width
 # takes every corpus file and every damaged copy, and one in this many of
 # the other fonts (the large CJK collections among them).
@@ -29,10 +38,6 @@ WIN32_FONT_SAMPLE = 6
 # Several hundred opens under an emulated 32-bit Wine take minutes, not seconds.
 BATCH_TIMEOUT = 900
 SOAK_CYCLES = 1000
-# Private memory may move by this much between the end of the warm-up and the
-# end of the soak, beyond what Wine keeps of memory font registrations: heaps
-# settle in steps, and Wine keeps per-process caches that grow to a limit.
-SOAK_MEMORY_TOLERANCE = 4 * 1024 * 1024
 
 
 def font_path(package, *parts):
@@ -81,10 +86,70 @@ def make_collection(out, members):
 
 
 def every_real_font(font_sample=1):
+    """Every corpus file, the project's own charsets (a colour font and a
+    typeface) and every FONT_SAMPLE-th Debian font."""
     files = sorted(p for p in glob.glob(os.path.join(CORPUS, "**", "*"), recursive=True) if os.path.isfile(p))
     fonts = sorted(p for p in glob.glob(os.path.join(FONTS, "fonts-*", "**", "*"), recursive=True)
                    if os.path.isfile(p) and p.lower().endswith(FONT_EXTENSIONS))
-    return files + fonts[::font_sample]
+    return files + OWN_CHARSETS + fonts[::font_sample]
+
+
+def companions_of(path):
+    """The intact files a contents or tag file is read with, as (source, path
+    beside the copy): a bitmap .font's size folder; an outline font's other
+    half and the TrueType file its tags name, in "_truetype" where the
+    plug-in looks for it."""
+    folder, name = os.path.split(path)
+    base, extension = os.path.splitext(name)
+    if extension not in (".font", ".otag"):
+        return []
+    if os.path.isdir(os.path.join(folder, base)):
+        return [(os.path.join(folder, base), base)]
+    other = base + (".otag" if extension == ".font" else ".font")
+    true_type = base.replace(" ", "") + ".ttf"
+    return [(os.path.join(folder, other), other), (os.path.join(folder, true_type), os.path.join("_truetype", true_type))]
+
+
+# Where each real corpus file must open, and whether it gives a thumbnail:
+# the first pattern (relative to the corpus) that matches decides.
+CORPUS_OUTCOMES = [
+    ("*.readme", PAGE_WINDOW, False), ("*.txt", PAGE_WINDOW, False), ("*.md", PAGE_WINDOW, False),
+    # 2,050 and 466 bytes: no signature and not a raw set of 2,048.
+    ("raw2048/with-load-address/*", PAGE_WINDOW, False),
+    ("raw2048/*", CHARSET, True), ("atari8/*", CHARSET, True), ("amiga-bitmap/*", CHARSET, True),
+    # Outline descriptors without their outline file: rows, no characters.
+    ("amiga-outline/*.font", CHARSET, False), ("amiga-outline/*.otag", CHARSET, False),
+    # Other formats under an Atari extension: the Atari module takes a .fnt
+    # of 1,024 bytes or more as a raw dump.
+    ("negative/*.fnt", CHARSET, True), ("negative/*.FNT", CHARSET, True),
+    ("*", PAGE_WINDOW, False),
+]
+OWN_CHARSETS = [os.path.join(hostlib.ROOT, "tests", "fixtures", "retro", "ColourBlocks", "8"),
+                os.path.join(hostlib.ROOT, "tests", "fixtures", "retro", "DejaVuSans.type")]
+
+
+def expected_outcome(path):
+    """(window class, whether a thumbnail comes) of a real file."""
+    if path in OWN_CHARSETS:
+        return CHARSET, True
+    if not path.startswith(CORPUS + os.sep):
+        return PAGE_WINDOW, False
+    relative = os.path.relpath(path, CORPUS).replace(os.sep, "/")
+    return next((window, thumbnail) for pattern, window, thumbnail in CORPUS_OUTCOMES
+                if fnmatch.fnmatchcase(relative, pattern))
+
+
+def thumbnail_size(value):
+    """(width, height) of a sweep's thumbnail, None for none."""
+    if value in ("null", "absent"):
+        return None
+    width, height = value.split("x")
+    return int(width), int(height)
+
+
+WINE_LARGE_BLOCK = 0x7F000
+WINE_LARGE_BLOCK_HEADER = 64
+PAGE = 4096
 
 
 def wine_retained_bytes(path):
@@ -96,10 +161,16 @@ def wine_retained_bytes(path):
     with open(path, "rb") as f:
         head = f.read(20)
     if head[:4] in (b"\0\1\0\0", b"OTTO", b"true", b"ttcf"):
-        return os.path.getsize(path)
-    if head[:4] in (b"wOFF", b"wOF2"):
-        return struct.unpack_from(">I", head, 16)[0]
-    return 0
+        size = os.path.getsize(path)
+    elif head[:4] in (b"wOFF", b"wOF2"):
+        size = struct.unpack_from(">I", head, 16)[0]
+    else:
+        return 0
+    # Wine's heap gives a block this large whole pages of its own, after a
+    # small header; a smaller one lies inside the heap.
+    if size >= WINE_LARGE_BLOCK:
+        size = -(-(size + WINE_LARGE_BLOCK_HEADER) // PAGE) * PAGE
+    return size
 
 
 def write_list(path, files):
@@ -133,13 +204,14 @@ class SweepAndSoak(ArchTestCase):
             (corpus("amiga-bitmap", "aros-russian", "Fonts", "topaz.font"), "contents"),
             (corpus("amiga-outline", "aros-bitstream-vera", "Vera Sans.otag"), "contents"),
             (corpus("raw2048", "eightbit", "robos.fnt"), "raw"),
+            (corpus("amiga-outline", "aros-bitstream-vera", "Vera Sans.font"), "contents"),
         ]
 
     def mutants(self):
         out = []
         for index, (source, kind) in enumerate(self.samples()):
             folder = os.path.join(self.out, "mutants", "%02d-%s" % (index, kind))
-            out += write_mutants(source, kind, folder, seed=index)
+            out += write_mutants(source, kind, folder, seed=index, companions=companions_of(source))
         # Damaged size files beside an intact contents file.
         for index, contents in enumerate([corpus("amiga-bitmap", "aros-russian", "Fonts", "topaz.font"),
                                           corpus("amiga-bitmap", "luett", "Fonts", "Luett.font")]):
@@ -173,17 +245,39 @@ class SweepAndSoak(ArchTestCase):
                 results[name] = values
         return results
 
+    def assert_outcome(self, name, values, expected=None):
+        """A thumbnail fits the sweep's box and comes only with a charset
+        window, whose context menu opens; EXPECTED, when given, is the
+        (window class, thumbnail or not) the file must give."""
+        size = thumbnail_size(values["thumbnail"])
+        if size is not None:
+            self.assertTrue(0 < size[0] <= SWEEP_THUMBNAIL and 0 < size[1] <= SWEEP_THUMBNAIL, (name, size))
+            self.assertTrue(SWEEP_THUMBNAIL in size, (name, size))
+            self.assertEqual(values["window"], CHARSET, name)
+        if values["window"] == CHARSET:
+            self.assertNotEqual(values["menu"], "none", name)
+        if expected is not None:
+            self.assertEqual((values["window"], size is not None), expected, name)
+
     def test_every_font_and_its_damaged_copies(self):
-        real = every_real_font(WIN32_FONT_SAMPLE if self.arch == "win32" else 1)
+        # A file that is not there opens the error page, as a missing font.
+        real = every_real_font(WIN32_FONT_SAMPLE if self.arch == "win32" else 1) + [
+            os.path.join(self.out, "missing.ttf")]
         damaged = self.mutants()
         outcomes = self.sweep(damaged, "damaged")
         outcomes.update(self.sweep(real, "real"))
-        retro = sum(1 for v in outcomes.values() if v["window"] == "GlyphwickRetroWLX")
-        thumbnails = sum(1 for v in outcomes.values() if v["thumbnail"] not in ("null", "absent"))
+        retro = sum(1 for v in outcomes.values() if v["window"] == CHARSET)
+        thumbnails = sum(1 for v in outcomes.values() if thumbnail_size(v["thumbnail"]))
         self.report("sweep: %d real files, %d damaged copies; %d charsets, %d font pages, %d thumbnails"
                     % (len(real), len(damaged), retro, len(outcomes) - retro, thumbnails))
-        for name in real + damaged:
-            self.assertIn(hostlib_path(name), outcomes, name)
+        for name in damaged:
+            with self.subTest(damaged=name):
+                self.assertIn(hostlib_path(name), outcomes)
+                self.assert_outcome(name, outcomes[hostlib_path(name)])
+        for name in real:
+            with self.subTest(real=name):
+                self.assertIn(hostlib_path(name), outcomes)
+                self.assert_outcome(name, outcomes[hostlib_path(name)], expected_outcome(name))
 
     def test_soak_keeps_resources_and_memory_flat(self):
         ttc = make_collection(os.path.join(self.out, "pair.ttc"), [LATO, LATO_BOLD])
@@ -203,25 +297,44 @@ class SweepAndSoak(ArchTestCase):
         growth = int(end["private"]) - int(start["private"])
         warm_up = SOAK_CYCLES // 10
         retained = sum(wine_retained_bytes(mix[i % len(mix)]) for i in range(warm_up, SOAK_CYCLES))
-        samples = [int(key_values(s.split(" ", 1)[1])["private"]) for s in facts(run.lines, "soak-sample")]
+        samples = soak_samples(run.lines, warm_up, SOAK_CYCLES)
+
+        def retained_before(cycle):
+            return sum(wine_retained_bytes(mix[i % len(mix)]) for i in range(warm_up, cycle))
+
+        slope = memory_trend.growth_per_cycle(samples, retained_before)
         self.report("soak: %d cycles over %d kinds; gdi=%s user=%s handles=%s temp=%s at start and end; private "
                     "bytes %d after warm-up, %d at the end (%+d; Wine keeps %d of memory registrations); "
-                    "samples every 100 cycles %s"
+                    "%+.1f bytes a cycle beyond that; samples every 100 cycles %s"
                     % (SOAK_CYCLES, len(mix), end["gdi"], end["user"], end["handles"], end["temp"],
-                       int(start["private"]), int(end["private"]), growth, retained, samples))
+                       int(start["private"]), int(end["private"]), growth, retained, slope, samples))
         self.assertGreater(int(start["private"]), 0, "private bytes not measured")
-        self.assertLess(abs(growth - retained), SOAK_MEMORY_TOLERANCE)
+        self.assertEqual(len(samples), 10, "memory samples missing")
+        self.assertLess(slope, memory_trend.SLOPE_LIMIT, samples)
         # The kinds GDI is never given memory of: flat by themselves.
         quiet = [not_a_font, corpus("atari8", "raw", "ATARI.FNT"),
                  corpus("amiga-bitmap", "aros-russian", "Fonts", "topaz.font"), SSERIFE]
         listed = write_list(os.path.join(self.out, "soak-quiet.txt"), quiet)
-        run = hostlib.run_host_full(self.arch, ["--soak", SOAK_CYCLES // 2, listed], timeout=BATCH_TIMEOUT)
+        cycles = SOAK_CYCLES // 2
+        run = hostlib.run_host_full(self.arch, ["--soak", cycles, listed], timeout=BATCH_TIMEOUT)
         self.assertEqual(run.rc, 0, run.stderr[-2000:])
-        start = key_values(facts(run.lines, "soak-start")[0])
-        end = key_values(facts(run.lines, "soak-end")[0])
-        growth = int(end["private"]) - int(start["private"])
-        self.report("soak without memory registrations: %d cycles, private bytes %+d" % (SOAK_CYCLES // 2, growth))
-        self.assertLess(abs(growth), SOAK_MEMORY_TOLERANCE)
+        samples = soak_samples(run.lines, cycles // 10, cycles)
+        slope = memory_trend.growth_per_cycle(samples)
+        self.report("soak without memory registrations: %d cycles, %+.1f bytes a cycle; samples %s"
+                    % (cycles, slope, samples))
+        self.assertEqual(len(samples), 6, "memory samples missing")
+        self.assertLess(abs(slope), memory_trend.SLOPE_LIMIT, samples)
+
+
+def soak_samples(lines, warm_up, cycles):
+    """(cycle, private bytes) of a soak: its start after the warm-up, every
+    sample and its end."""
+    out = [(warm_up, int(key_values(facts(lines, "soak-start")[0])["private"]))]
+    for line in facts(lines, "soak-sample"):
+        cycle, rest = line.split(" ", 1)
+        out.append((int(cycle), int(key_values(rest)["private"])))
+    out.append((cycles, int(key_values(facts(lines, "soak-end")[0])["private"])))
+    return out
 
 
 def hostlib_path(name):

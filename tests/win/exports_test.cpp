@@ -180,11 +180,4 @@ TEST(Exports, OutlineFontWithATrueTypeFileOpensThatFontNamingTheRequestedFile) {
     RemoveDirectoryW((dir + L"\\_truetype").c_str());
 }
 
-TEST(Exports, FontsGetNoThumbnail) {
-    const Plugin& p = ThePlugin();
-    std::wstring path = DejaVu();
-    char head[16] = {0, 1, 0, 0};
-    EXPECT_EQ(p.previewW(path.data(), 96, 96, head, sizeof head), nullptr);
-}
-
 }  // namespace

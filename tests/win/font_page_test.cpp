@@ -343,7 +343,9 @@ TEST(FontPageLayout, ErrorPageHeightLeavesOutTheGapAboveTheFileName) {
     EXPECT_EQ(height, s.pageHeight);
 }
 
-TEST(FontPageInput, ScrollKeysWheelAndBarMoveByTheirSteps) {
+// Line, wheel and end steps; the page steps have their own table in
+// Scrolling.PageStepsOfKeysAndScrollBar.
+TEST(FontPageInput, LineWheelAndEndKeysMoveByTheirSteps) {
     FontPage page(TestFont(kDejaVu), 983 + GetSystemMetrics(SM_CXVSCROLL), 500);
     FontPageState& s = page.state();
     ASSERT_EQ(s.dpi, 96u);
@@ -351,48 +353,45 @@ TEST(FontPageInput, ScrollKeysWheelAndBarMoveByTheirSteps) {
     GetClientRect(page.hwnd(), &client);
     ASSERT_EQ(client.bottom, 500);
     ASSERT_GT(s.pageHeight, 2000);
-
-    SendKey(page.hwnd(), VK_DOWN);
-    EXPECT_EQ(s.scrollPos, 40);
-    SendKey(page.hwnd(), VK_NEXT);
-    EXPECT_EQ(s.scrollPos, 500);
-    SendKey(page.hwnd(), VK_PRIOR);
-    EXPECT_EQ(s.scrollPos, 40);
-    SendKey(page.hwnd(), VK_UP);
-    EXPECT_EQ(s.scrollPos, 0);
-    SendKey(page.hwnd(), VK_UP);
-    EXPECT_EQ(s.scrollPos, 0);
-    SendMessageW(page.hwnd(), WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(-120)), 0);
-    EXPECT_EQ(s.scrollPos, 60);
-    SendMessageW(page.hwnd(), WM_VSCROLL, SB_PAGEDOWN, 0);
-    EXPECT_EQ(s.scrollPos, 520);
-    SendKey(page.hwnd(), VK_END);
-    EXPECT_EQ(s.scrollPos, s.pageHeight - 500);
-    SCROLLINFO si{};
-    si.cbSize = sizeof si;
-    si.fMask = SIF_POS;
-    GetScrollInfo(page.hwnd(), SB_VERT, &si);
-    EXPECT_EQ(si.nPos, s.scrollPos);
-    SendKey(page.hwnd(), VK_HOME);
-    EXPECT_EQ(s.scrollPos, 0);
-    // I toggles the palette without moving; nothing of this reached the host.
+    const int end = s.pageHeight - 500;
+    const WPARAM wheelDown = MAKEWPARAM(0, WORD(-120)), wheelUp = MAKEWPARAM(0, WORD(120));
+    struct Step {
+        const char* what;
+        UINT message;  // WM_KEYDOWN goes through SendKey
+        WPARAM wParam;
+        int position;
+    } steps[] = {
+        {"Down", WM_KEYDOWN, VK_DOWN, 40},
+        {"Up", WM_KEYDOWN, VK_UP, 0},
+        {"Up at the top", WM_KEYDOWN, VK_UP, 0},
+        {"wheel down", WM_MOUSEWHEEL, wheelDown, 60},
+        {"line down on the bar", WM_VSCROLL, SB_LINEDOWN, 100},
+        {"wheel up", WM_MOUSEWHEEL, wheelUp, 40},
+        {"End", WM_KEYDOWN, VK_END, end},
+        {"Down at the end", WM_KEYDOWN, VK_DOWN, end},
+        {"wheel down at the end", WM_MOUSEWHEEL, wheelDown, end},
+        {"Home", WM_KEYDOWN, VK_HOME, 0},
+    };
+    for (const Step& step : steps) {
+        if (step.message == WM_KEYDOWN) SendKey(page.hwnd(), step.wParam);
+        else SendMessageW(page.hwnd(), step.message, step.wParam, 0);
+        EXPECT_EQ(s.scrollPos, step.position) << step.what;
+        SCROLLINFO si{};
+        si.cbSize = sizeof si;
+        si.fMask = SIF_POS;
+        GetScrollInfo(page.hwnd(), SB_VERT, &si);
+        EXPECT_EQ(si.nPos, s.scrollPos) << step.what;
+    }
+    // I toggles the palette without moving, Ctrl+I is the host's; the
+    // keys the page does not use are checked through the host in
+    // test_font_page.py.
     SendKey(page.hwnd(), VK_NEXT);
     SendKey(page.hwnd(), 'I');
     EXPECT_TRUE(s.darkPalette);
-    EXPECT_EQ(s.scrollPos, 460);
-    EXPECT_EQ(page.host().TakeForwardedKeys(), L"");
-}
-
-TEST(FontPageInput, KeysThePageDoesNotUseReachTheHost) {
-    FontPage page(TestFont(kDejaVu));
-    SendKey(page.hwnd(), VK_ESCAPE);
-    SendKey(page.hwnd(), 'N');
-    SendKey(page.hwnd(), 'P');
-    SendKey(page.hwnd(), '3');
-    SendKey(page.hwnd(), 'C');
     SendKey(page.hwnd(), 'I', true);
-    EXPECT_EQ(page.host().TakeForwardedKeys(), L"27,78,80,51,67,73");
-    EXPECT_FALSE(page.state().darkPalette);
+    EXPECT_TRUE(s.darkPalette);
+    EXPECT_EQ(s.scrollPos, 460);
+    EXPECT_EQ(page.host().TakeForwardedKeys(), L"73");
 }
 
 TEST(FontPageInput, ShortPageKeepsTheScrollPositionAtZero) {

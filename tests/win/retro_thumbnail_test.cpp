@@ -1,12 +1,12 @@
 // Retro thumbnails: the direct path gives the pixels of the whole-cache path,
-// the export answers fonts and damaged files with null, and many thumbnails
-// leave no GDI objects or handles behind.
+// and the export answers fonts and damaged files with null. That thumbnails
+// of every corpus file leave nothing behind, the host's sweep checks
+// (tests/host/test_robustness.py).
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "host/resource_counts.h"
 #include "platform/win32/wide.h"
 #include "retro/document_loading.h"
 #include "retro/win32/retro_thumbnail.h"
@@ -84,21 +84,41 @@ TEST(RetroThumbnail, DirectPathGivesTheCachePathsPixels) {
     }
 }
 
+// Only a document that loads with characters in its first set has a
+// thumbnail to give.
+bool HasFirstSet(const std::wstring& path) {
+    gw::RetroDocument doc;
+    return gw::LoadRetroDocument(Wide(path), doc) && !doc.sets.empty() && doc.sets[0].count > 0;
+}
+
 TEST(RetroThumbnail, ExportGivesNullForFontsDamagedFilesAndEmptyBoxes) {
     auto preview = PreviewW();
     ASSERT_NE(preview, nullptr);
     std::wstring ttf = TestFont(L"fonts-dejavu-core/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
-    EXPECT_EQ(preview(ttf.data(), 96, 96, nullptr, 0), nullptr);
     std::wstring fon = TestFont(L"fonts-wine/usr/share/wine/fonts/sserife.fon");
-    EXPECT_EQ(preview(fon.data(), 96, 96, nullptr, 0), nullptr);
-    EXPECT_EQ(preview(nullptr, 96, 96, nullptr, 0), nullptr);
     std::wstring atari = CorpusFile(L"atari8/raw/BROADWAY.FNT");
-    EXPECT_EQ(preview(atari.data(), 0, 96, nullptr, 0), nullptr);
-    EXPECT_EQ(preview(atari.data(), 96, -1, nullptr, 0), nullptr);
+    char sfntStart[16] = {0, 1, 0, 0};
+    struct Case {
+        const char* what;
+        WCHAR* path;
+        int width, height;
+        char* content;
+        int contentLength;
+    } cases[] = {
+        {"TrueType", ttf.data(), 96, 96, nullptr, 0},
+        {"TrueType with its start", ttf.data(), 96, 96, sfntStart, sizeof sfntStart},
+        {".FON", fon.data(), 96, 96, nullptr, 0},
+        {"no width", atari.data(), 0, 96, nullptr, 0},
+        {"negative height", atari.data(), 96, -1, nullptr, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(preview(c.path, c.width, c.height, c.content, c.contentLength), nullptr) << c.what;
 
     // Damaged copies of an Amiga size file and of the typeface: cut short at
-    // many lengths and with bytes flipped. Whatever loads gives a bitmap,
-    // the rest null; nothing may crash.
+    // many lengths and with bytes flipped. Each gives a bitmap that fits the
+    // box exactly when it still loads with a first set; nothing may crash.
+    constexpr int kBox = 96;
+    int made = 0, refused = 0;
     for (const std::wstring& source : {CorpusFile(L"amiga-bitmap/aros-russian/Fonts/topaz/8"),
                                        std::wstring(GW_FIXTURES) + L"/retro/DejaVuSans.type"}) {
         HANDLE f = CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -109,42 +129,31 @@ TEST(RetroThumbnail, ExportGivesNullForFontsDamagedFilesAndEmptyBoxes) {
         CloseHandle(f);
         TempFile damaged(L"gw-thumb-damaged");
         std::wstring path = damaged.path();
-        for (size_t cut = 1; cut < bytes.size(); cut += bytes.size() / 23 + 1) {
-            ASSERT_TRUE(damaged.Write(bytes.data(), cut));
-            if (HBITMAP b = preview(path.data(), 96, 96, nullptr, 0)) DeleteObject(b);
-        }
+        auto check = [&](const std::vector<char>& copy, const std::string& label) {
+            ASSERT_TRUE(damaged.Write(copy.data(), copy.size()));
+            const bool loads = HasFirstSet(path);
+            const Picture thumbnail = Read(preview(path.data(), kBox, kBox, nullptr, 0));
+            EXPECT_EQ(thumbnail.width > 0, loads) << label;
+            if (thumbnail.width > 0) {
+                EXPECT_TRUE(thumbnail.width <= kBox && thumbnail.height > 0 && thumbnail.height <= kBox &&
+                            (thumbnail.width == kBox || thumbnail.height == kBox))
+                    << label << ": " << thumbnail.width << "x" << thumbnail.height;
+            }
+            ++(loads ? made : refused);
+        };
+        const std::string name(source.begin(), source.end());
+        for (size_t cut = 1; cut < bytes.size(); cut += bytes.size() / 23 + 1)
+            check(std::vector<char>(bytes.begin(), bytes.begin() + std::ptrdiff_t(cut)),
+                  name + " cut at " + std::to_string(cut));
         for (size_t at = 0; at < bytes.size(); at += bytes.size() / 31 + 1) {
             std::vector<char> flipped = bytes;
             for (size_t i = at; i < std::min(flipped.size(), at + 8); ++i) flipped[i] = char(~flipped[i]);
-            ASSERT_TRUE(damaged.Write(flipped.data(), flipped.size()));
-            if (HBITMAP b = preview(path.data(), 96, 96, nullptr, 0)) DeleteObject(b);
+            check(flipped, name + " flipped at " + std::to_string(at));
         }
     }
-}
-
-TEST(RetroThumbnail, ThumbnailsOfTheWholeCorpusLeaveNothingBehind) {
-    auto preview = PreviewW();
-    std::vector<std::wstring> files;
-    gwtest::CollectFiles(GW_CORPUS, files);
-    ASSERT_GT(files.size(), 50u);
-    auto round = [&] {
-        int made = 0;
-        for (std::wstring& file : files) {
-            for (int side : {96, 256}) {
-                if (HBITMAP b = preview(file.data(), side, side, nullptr, 0)) {
-                    DeleteObject(b);
-                    ++made;
-                }
-            }
-        }
-        return made;
-    };
-    const int first = round();  // what is made once per process is not a leak
-    EXPECT_GT(first, 40);
-    const gw::host::ResourceCounts before = gw::host::MeasureResources();
-    EXPECT_EQ(round(), first);
-    const gw::host::ResourceCounts after = gw::host::MeasureResources();
-    EXPECT_EQ(gw::host::FormatResources(before), gw::host::FormatResources(after));
+    // Both answers occur, so neither half of the rule is checked in vain.
+    EXPECT_GT(made, 0);
+    EXPECT_GT(refused, 0);
 }
 
 }  // namespace

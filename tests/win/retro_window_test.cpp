@@ -90,11 +90,7 @@ TEST(RetroWindow, CommandsAreDispatchedByClassName) {
     HostWindow host;
     HWND w = Open(host, Broadway());
     ASSERT_NE(w, nullptr);
-    EXPECT_FALSE(StateOf(w).darkMode);
-    EXPECT_EQ(p.command(w, 2, 0x80), 0);
-    EXPECT_TRUE(StateOf(w).darkMode);
-    EXPECT_EQ(p.command(w, 2, 0), 0);
-    EXPECT_FALSE(StateOf(w).darkMode);
+    // Command 2 (the dark flag) is checked on the pixels in test_retro_window.py.
     EXPECT_EQ(p.command(w, 3, 0), 1);  // the retro window has no select-all
     EXPECT_EQ(p.command(w, 4, 0), 1);
     p.close(w);

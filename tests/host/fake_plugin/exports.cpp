@@ -28,6 +28,10 @@ std::wstring Widen(const char* text) {
 
 bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+// Kept where the compiler must assume it is read, so the leaked block is
+// really allocated and written.
+void* volatile g_leakedBlock = nullptr;
+
 bool EndsWithNoCase(const std::wstring& text, const wchar_t* suffix) {
     size_t n = wcslen(suffix);
     return text.size() >= n && _wcsicmp(text.c_str() + text.size() - n, suffix) == 0;
@@ -49,11 +53,26 @@ HWND WINAPI ListLoadW(HWND parent, WCHAR* fileName, int showFlags) {
     // the host's timing must show.
     if (wcsstr(fileName, L"slow")) Sleep(kSlowLoadMs);
     std::wstring file = fileName;
-    // A file named *leak* leaves a handle and a brush behind on every load, so
-    // that the host's resource counts can be seen to move.
-    if (file.find(L"leak") != std::wstring::npos) {
+    // Files named for a leak leave it behind on every load, so that the
+    // host's resource counts can be seen to move for each kind: *leak* a
+    // handle and a brush, *menuleak* a popup menu, *cursorleak* a cursor,
+    // *memleak* a kibibyte of heap (written, so that it is committed).
+    const bool leaksMenu = file.find(L"menuleak") != std::wstring::npos;
+    const bool leaksCursor = file.find(L"cursorleak") != std::wstring::npos;
+    const bool leaksMemory = file.find(L"memleak") != std::wstring::npos;
+    if (file.find(L"leak") != std::wstring::npos && !leaksMenu && !leaksCursor && !leaksMemory) {
         CreateEventW(nullptr, FALSE, FALSE, nullptr);
         CreateSolidBrush(RGB(1, 2, 3));
+    }
+    if (leaksMemory) {
+        void* block = HeapAlloc(GetProcessHeap(), 0, 1024);
+        if (block) std::memset(block, 0x5A, 1024);
+        g_leakedBlock = block;
+    }
+    if (leaksMenu) CreatePopupMenu();
+    if (leaksCursor) {
+        const BYTE andMask[4 * 32] = {}, xorMask[4 * 32] = {};
+        CreateCursor(g_instance, 0, 0, 32, 32, andMask, xorMask);
     }
     return CreateFakeWindow(parent, file, showFlags);
 }
