@@ -51,10 +51,11 @@ class Host:
     whole process group, which this object started) when a file takes
     longer than the bound."""
 
-    def __init__(self, arch, list_path, bound):
+    def __init__(self, arch, list_path, bound, plugin=None):
         exe = os.path.join(ROOT, "build", arch, "glyphwick-host.exe")
-        script = '. "%s" %s; exec "$GW_ROOT/tools/i386-exec" "$GW_WINE" "%s" --sweep "%s"' % (
-            os.path.join(ROOT, "tools", "wine-env"), arch, exe, "Z:" + list_path)
+        other = ' --plugin "Z:%s"' % plugin if plugin else ""
+        script = '. "%s" %s; exec "$GW_ROOT/tools/i386-exec" "$GW_WINE" "%s"%s --sweep "%s"' % (
+            os.path.join(ROOT, "tools", "wine-env"), arch, exe, other, "Z:" + list_path)
         self.proc = subprocess.Popen(["bash", "-c", script], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE, start_new_session=True)
         self.bound = bound
@@ -99,8 +100,9 @@ class Host:
 
 
 class Campaign:
-    def __init__(self, arch, out):
+    def __init__(self, arch, out, plugin=None):
         self.arch = arch
+        self.plugin = plugin
         self.out = out
         self.bound = HANG_SECONDS[arch]
         os.makedirs(os.path.join(out, "findings"), exist_ok=True)
@@ -110,24 +112,27 @@ class Campaign:
         self.warm = self._warm_files()
 
     def _warm_files(self):
-        """One intact file of each kind, the host's warm-up."""
+        """The host's warm-up: one intact file of each kind the campaign
+        opens, and a retro charset, since a damaged .FNT may open as one and
+        the first charset window of a process makes what stays for its life."""
         folder = os.path.join(self.out, "warm")
         os.makedirs(folder, exist_ok=True)
         paths = []
-        for name, (kind, where) in sorted(sm.SOURCES.items()):
+        for name in ("glyphicons", "comic", "pair", "sserife", "vgaoem", "6x13", "courier", "opensans"):
+            kind, where = sm.SOURCES[name]
             if kind == "ttc":
-                path = os.path.join(folder, name + ".ttc")
-                with open(path, "wb") as f:
+                where = os.path.join(folder, name + ".ttc")
+                with open(where, "wb") as f:
                     f.write(sm.source_bytes(name))
-            else:
-                path = where
-            paths.append(path)
+            paths.append(where)
         sfnt = sm.source_bytes("courier")
         for ext, pack in ((".woff", sm.pack_woff), (".woff2", sm.pack_woff2)):
             path = os.path.join(folder, "courier" + ext)
             with open(path, "wb") as f:
                 f.write(pack(sfnt))
             paths.append(path)
+        paths += [os.path.join(sm.CORPUS, "atari8", "raw", "ATARI.FNT"),
+                  os.path.join(sm.CORPUS, "amiga-bitmap", "aros-russian", "Fonts", "topaz", "8")]
         assert len(paths) == WARM_UP, paths
         return paths
 
@@ -146,7 +151,7 @@ class Campaign:
         with open(listing, "w", encoding="utf-8") as f:
             for path in self.warm + order:
                 f.write("Z:" + path + "\n")
-        host = Host(self.arch, listing, self.bound)
+        host = Host(self.arch, listing, self.bound, self.plugin)
         # The warm-up files open once uncounted, then again first among the
         # counted files; only the counted sweep prints results.
         results = host.facts("sweep-result")[WARM_UP:]
@@ -283,6 +288,7 @@ def main():
     parser.add_argument("--first-seed", type=int, default=1)
     parser.add_argument("--out")
     parser.add_argument("--replay", nargs="+")
+    parser.add_argument("--plugin", help="another build of the DLL (a Unix path)")
     parser.add_argument("--write", nargs=2, metavar=("SEED:RECIPE", "FILE"))
     args = parser.parse_args()
     if args.write:
@@ -295,7 +301,7 @@ def main():
     if args.replay:
         out = os.path.join(out, "replay-run")
     os.makedirs(out, exist_ok=True)
-    campaign = Campaign(args.arch, out)
+    campaign = Campaign(args.arch, out, args.plugin)
     if args.replay:
         return campaign.replay(args.replay)
     if os.path.exists(os.path.join(out, "findings.txt")):

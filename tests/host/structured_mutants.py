@@ -272,14 +272,14 @@ def _table_fields(data, tables, tag, rng):
 
 
 def _damage_directory(out, tables, rng):
-    """Table records that lie: lengths, checksums, and tables that overlap.
-    Offsets and lengths stay inside the file: what lies outside it is
-    refused before GDI sees it, and the damage here is what is not."""
+    """Table records that lie: lengths, checksums, tables that overlap, and
+    now and then a table that reaches past the end of the file (which the
+    plug-in must refuse before GDI sees it)."""
     tags = sorted(tables)
     for _ in range(rng.randrange(1, 4)):
         tag = rng.choice(tags)
         rec, offset, length = tables[tag]
-        how = rng.randrange(5)
+        how = rng.randrange(11)
         if how == 0:  # a shorter table
             struct.pack_into(">I", out, rec + 12, rng.choice([0, 1, 2, 4, length // 2, max(0, length - 1)]))
         elif how == 1:  # a longer one, still inside the file
@@ -291,6 +291,11 @@ def _damage_directory(out, tables, rng):
             other = tables[rng.choice(tags)]
             struct.pack_into(">I", out, rec + 8, other[1])
             struct.pack_into(">I", out, rec + 12, min(length, len(out) - other[1]))
+        elif how == 4:  # past the end of the file
+            if rng.randrange(2):
+                struct.pack_into(">I", out, rec + 8, rng.choice([len(out), len(out) - 2, 0xFFFFFFF0]))
+            else:
+                struct.pack_into(">I", out, rec + 12, len(out) - offset + rng.choice([1, 4, 4096, 0x7FFFFFFF]))
         else:  # shifted by a few bytes, maybe unaligned
             shift = rng.choice([-4, -2, -1, 1, 2, 4])
             if 0 <= offset + shift and offset + shift + length <= len(out):
