@@ -47,15 +47,15 @@ def key_values(text):
 
 
 class Host:
-    """One host process sweeping a list, read line by line; killed (its
-    whole process group, which this object started) when a file takes
-    longer than the bound."""
+    """One host process (a sweep of a list, or one file), read line by line;
+    killed (its whole process group, which this object started) when it
+    goes longer than the bound without a line."""
 
-    def __init__(self, arch, list_path, bound, plugin=None):
+    def __init__(self, arch, args, bound, plugin=None):
         exe = os.path.join(ROOT, "build", arch, "glyphwick-host.exe")
         other = ' --plugin "Z:%s"' % plugin if plugin else ""
-        script = '. "%s" %s; exec "$GW_ROOT/tools/i386-exec" "$GW_WINE" "%s"%s --sweep "%s"' % (
-            os.path.join(ROOT, "tools", "wine-env"), arch, exe, other, "Z:" + list_path)
+        script = '. "%s" %s; exec "$GW_ROOT/tools/i386-exec" "$GW_WINE" "%s"%s %s' % (
+            os.path.join(ROOT, "tools", "wine-env"), arch, exe, other, " ".join('"%s"' % a for a in args))
         self.proc = subprocess.Popen(["bash", "-c", script], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE, start_new_session=True)
         self.bound = bound
@@ -151,7 +151,7 @@ class Campaign:
         with open(listing, "w", encoding="utf-8") as f:
             for path in self.warm + order:
                 f.write("Z:" + path + "\n")
-        host = Host(self.arch, listing, self.bound, self.plugin)
+        host = Host(self.arch, ["--sweep", "Z:" + listing], self.bound, self.plugin)
         # The warm-up files open once uncounted, then again first among the
         # counted files; only the counted sweep prints results.
         results = host.facts("sweep-result")[WARM_UP:]
@@ -263,6 +263,20 @@ class Campaign:
         with open(os.path.join(self.out, "report.txt"), "w") as f:
             f.write(text + "\n")
 
+    def open_alone(self, path, ident):
+        """PATH in a host process of its own: whether a fault inside the
+        font loader hurts can depend on what the process did before (a read
+        past the data may land in memory that earlier fonts left mapped),
+        so a replay opens each file first in a fresh process."""
+        host = Host(self.arch, ["Z:" + path, "--keys", "End,Home,Right,Ctrl+C"], self.bound, self.plugin)
+        window = host.facts("class")
+        if host.hung:
+            self.finding(ident, "hang (no answer within %d s, alone)" % self.bound, path)
+        elif host.rc != 0:
+            self.finding(ident, "crash (rc %s, alone)" % host.rc, path)
+        elif not window or window[0] not in WINDOW_CLASSES:
+            self.finding(ident, "no window (alone)", path)
+
     def replay(self, idents):
         folder = os.path.join(self.out, "replay")
         if os.path.isdir(folder):
@@ -274,6 +288,7 @@ class Campaign:
             path = self.write_mutant(folder, int(seed), recipe)
             print("replay %s -> %s" % (ident, path), flush=True)
             files[path] = ident
+            self.open_alone(path, ident)
         self.run_batch(files, "replay")
         print("replay: %d findings" % len(self.findings))
         for f in self.findings:
