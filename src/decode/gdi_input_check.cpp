@@ -8,8 +8,28 @@ namespace {
 constexpr uint32_t kCollectionTag = 0x74746366;  // "ttcf"
 constexpr uint64_t kOffsetTableSize = 12;
 constexpr uint64_t kTableRecordSize = 16;
+constexpr uint32_t kNameTag = 0x6E616D65;  // "name"
+constexpr uint64_t kNameHeaderSize = 6;
+constexpr uint64_t kNameRecordSize = 12;
 constexpr uint64_t kFntPixHeightOffset = 88;
 constexpr int kMaxPixHeight = 0x7FFF;
+
+// Wine reads the name records and strings a count and offsets give without
+// holding them to the table; past the end of the data that faults inside
+// its font lock.
+bool NameRecordsInBounds(ByteSpan data, uint64_t offset, uint64_t length) {
+    const ByteSpan table = data.subspan(offset, length);
+    if (table.size() < kNameHeaderSize) return false;
+    const uint16_t count = *BeU16At(table, 2);
+    const uint16_t storage = *BeU16At(table, 4);
+    if (!RangeFits(kNameHeaderSize, kNameRecordSize * count, table.size()) || storage > table.size()) return false;
+    for (uint64_t i = 0; i < count; ++i) {
+        const uint64_t record = kNameHeaderSize + kNameRecordSize * i;
+        if (!RangeFits(uint64_t(storage) + *BeU16At(table, record + 10), *BeU16At(table, record + 8), table.size()))
+            return false;
+    }
+    return true;
+}
 
 bool DirectoryInBounds(ByteSpan data, uint64_t directory) {
     if (!RangeFits(directory, kOffsetTableSize, data.size())) return false;
@@ -18,7 +38,9 @@ bool DirectoryInBounds(ByteSpan data, uint64_t directory) {
     if (!RangeFits(records, kTableRecordSize * tableCount, data.size())) return false;
     for (uint64_t i = 0; i < tableCount; ++i) {
         const uint64_t record = records + kTableRecordSize * i;
-        if (!RangeFits(*BeU32At(data, record + 8), *BeU32At(data, record + 12), data.size())) return false;
+        const uint32_t offset = *BeU32At(data, record + 8), length = *BeU32At(data, record + 12);
+        if (!RangeFits(offset, length, data.size())) return false;
+        if (*BeU32At(data, record) == kNameTag && !NameRecordsInBounds(data, offset, length)) return false;
     }
     return true;
 }

@@ -1,6 +1,7 @@
 // Checks on font data before it is handed to the system's font loader.
 // Loaders trust the numbers in a font: Wine's, given a table directory that
-// claims more tables than the file holds or an FNT header whose pixel height
+// claims more tables than the file holds, a name table that counts more
+// records than it holds, or an FNT header whose pixel height
 // does not fit a signed 16-bit number, reads past the data or divides by zero
 // while it holds its font lock, and every later font call of the process then
 // waits for ever. Data that fails these checks is never given to GDI; the page
@@ -12,7 +13,8 @@
 namespace gw {
 
 // True when every table directory of the data (one font, or each member of a
-// "ttcf" collection) and every table it lists lie inside the data.
+// "ttcf" collection) and every table it lists lie inside the data, and the
+// records and strings of each `name` table inside that table.
 bool SfntTablesInBounds(ByteSpan data);
 
 // True unless an FNT header of the data (each font resource of a .FON, or the

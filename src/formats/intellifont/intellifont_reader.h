@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <vector>
 
 #include "common/byte_reader.h"
@@ -25,5 +26,10 @@ inline constexpr size_t kIntellifontMinCharacters = 20;
 // and "Rendering" to `infoRows`. False, with `data` and `infoRows` as they
 // were, when the typeface is refused or no size fits.
 bool ReadIntellifontFile(ByteSpan bytes, AmigaData& data, std::vector<InfoRow>& infoRows);
+
+// The same at the given pixel sizes, in ascending order. The fuzzer renders
+// one size per input: the reader's every step, at a fraction of the work.
+bool ReadIntellifontFile(ByteSpan bytes, std::span<const int32_t> pixelSizes, AmigaData& data,
+                         std::vector<InfoRow>& infoRows);
 
 }  // namespace gw

@@ -141,7 +141,8 @@ bool AppendSize(IntellifontEngine& engine, const std::vector<CharacterOutline>& 
     return true;
 }
 
-bool ReadTypeface(ByteSpan bytes, AmigaData& data, std::vector<InfoRow>& infoRows) {
+bool ReadTypeface(ByteSpan bytes, std::span<const int32_t> pixelSizes, AmigaData& data,
+                  std::vector<InfoRow>& infoRows) {
     IntellifontEngine engine;
     if (!ParseTypeface(engine, bytes)) return false;
 
@@ -160,7 +161,7 @@ bool ReadTypeface(ByteSpan bytes, AmigaData& data, std::vector<InfoRow>& infoRow
     RasterWorkspace workspace;
     double work = 0;
     const size_t sizesBefore = data.sizes.size();
-    for (int32_t pixelSize : kIntellifontPixelSizes) {
+    for (int32_t pixelSize : pixelSizes) {
         if (!AppendSize(engine, characters, metrics, pixelSize, workspace, work, data)) break;
     }
     if (data.sizes.size() == sizesBefore) return false;
@@ -176,11 +177,16 @@ bool ReadTypeface(ByteSpan bytes, AmigaData& data, std::vector<InfoRow>& infoRow
 }  // namespace
 
 bool ReadIntellifontFile(ByteSpan bytes, AmigaData& data, std::vector<InfoRow>& infoRows) {
+    return ReadIntellifontFile(bytes, kIntellifontPixelSizes, data, infoRows);
+}
+
+bool ReadIntellifontFile(ByteSpan bytes, std::span<const int32_t> pixelSizes, AmigaData& data,
+                         std::vector<InfoRow>& infoRows) {
     const size_t sizesBefore = data.sizes.size();
     const size_t pixelsBefore = data.pixels.size();
     const size_t rowsBefore = infoRows.size();
     try {
-        if (ReadTypeface(bytes, data, infoRows)) return true;
+        if (ReadTypeface(bytes, pixelSizes, data, infoRows)) return true;
     } catch (const std::exception&) {
         // Out of memory (or a container past its maximum size): refuse.
     }

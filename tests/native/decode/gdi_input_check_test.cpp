@@ -1,7 +1,7 @@
 // The checks that keep damaged font data away from the system's font loader:
-// SFNT tables outside the data and FNT pixel heights beyond 16 signed bits
-// are caught, and no real font (nor the SFNT data unpacked from a real WOFF
-// or WOFF2, nor a real .FON) is refused.
+// SFNT tables outside the data, name records outside their table and FNT
+// pixel heights beyond 16 signed bits are caught, and no real font (nor the
+// SFNT data unpacked from a real WOFF or WOFF2, nor a real .FON) is refused.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -108,6 +108,40 @@ const Case kCases[] = {
      },
      false},
 };
+
+// A font whose name table comes last, as in many real fonts: records a
+// count claims beyond the table run off the end of the data.
+Bytes FontWithNames() {
+    return test::BuildSfnt({{"head", test::HeadTable(1000)},
+                            {"name", test::NameTable({test::WinName(1, u"Fam"), test::WinName(4, u"Fam Full")})}});
+}
+
+size_t NameTableAt(const Bytes& b) { return test::ReadBe32(b, kRecord1 + 8); }
+
+TEST(SfntTablesInBounds, NameRecordsAndStringsMustLieInsideTheNameTable) {
+    const struct {
+        const char* name;
+        std::function<void(Bytes&)> damage;
+        bool inBounds;
+    } cases[] = {
+        {"intact names", [](Bytes&) {}, true},
+        {"no records", [](Bytes& b) { test::SetBe16(b, NameTableAt(b) + 2, 0); }, true},
+        {"count one past the records", [](Bytes& b) { test::SetBe16(b, NameTableAt(b) + 2, 3); }, false},
+        {"count of 32767", [](Bytes& b) { test::SetBe16(b, NameTableAt(b) + 2, 0x7FFF); }, false},
+        {"string storage past the table", [](Bytes& b) { test::SetBe16(b, NameTableAt(b) + 4, 0xFFF0); }, false},
+        {"string longer than the storage", [](Bytes& b) { test::SetBe16(b, NameTableAt(b) + 6 + 12 + 8, 200); },
+         false},
+        {"string offset past the storage", [](Bytes& b) { test::SetBe16(b, NameTableAt(b) + 6 + 10, 0x8000); },
+         false},
+        {"table shorter than its header",
+         [](Bytes& b) { test::SetBe32(b, kRecord1 + 12, 4); }, false},
+    };
+    for (const auto& c : cases) {
+        Bytes data = FontWithNames();
+        c.damage(data);
+        EXPECT_EQ(SfntTablesInBounds(data), c.inBounds) << c.name;
+    }
+}
 
 TEST(SfntTablesInBounds, DirectoriesAndTablesMustLieInsideTheData) {
     for (const Case& c : kCases) {

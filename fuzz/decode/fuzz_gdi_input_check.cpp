@@ -1,0 +1,23 @@
+// The checks that stand between font data and the system's font loader. They
+// read nothing outside the data, and what the SFNT check lets through has a
+// table directory for every face the face lookup finds, and the other way
+// round, since GDI is then handed the whole data.
+#include <cstddef>
+#include <cstdint>
+
+#include "decode/container.h"
+#include "decode/gdi_input_check.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const gw::ByteSpan bytes(data, size);
+    gw::FontResourceHeightsPlausible(bytes);
+    if (!gw::SfntTablesInBounds(bytes)) return 0;
+    if (!gw::FaceDirectoryOffset(bytes, 0)) __builtin_trap();
+    const bool collection = size >= 4 && data[0] == 't' && data[1] == 't' && data[2] == 'c' && data[3] == 'f';
+    if (collection) {
+        const uint32_t count = uint32_t(data[8]) << 24 | uint32_t(data[9]) << 16 | uint32_t(data[10]) << 8 | data[11];
+        for (uint32_t i = 0; i < count && i < 4096; ++i)
+            if (!gw::FaceDirectoryOffset(bytes, i)) __builtin_trap();
+    }
+    return 0;
+}
