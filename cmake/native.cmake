@@ -66,6 +66,11 @@ target_link_libraries(gw_woff2enc PUBLIC gw_woff2dec gw_brotlienc)
 foreach(lib gw_brotli gw_brotlienc gw_woff2dec gw_woff2enc)
     target_compile_options(${lib} PRIVATE -w $<$<BOOL:${GW_SANITIZE}>:-fno-sanitize=alignment>)
 endforeach()
+# The encoders only make test input; uninstrumented, they build in a
+# fraction of the time (ASan-instrumented code links with plain code).
+foreach(lib gw_brotlienc gw_woff2enc)
+    target_compile_options(${lib} PRIVATE $<$<BOOL:${GW_SANITIZE}>:-fno-sanitize=all>)
+endforeach()
 
 add_library(gw_common STATIC ${GW_COMMON_SOURCES} ${GW_POSIX_SOURCES})
 target_include_directories(gw_common PUBLIC ${GW_SRC})

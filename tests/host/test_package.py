@@ -7,6 +7,7 @@ nothing else is installed), from which the host loads
 the plug-in. Without the ZIP the tests are skipped, unless
 GW_REQUIRE_PACKAGE is set (./glyphwick test sets it)."""
 import configparser
+import glob
 import hashlib
 import os
 import re
@@ -159,8 +160,9 @@ def release_build(arch):
 def used_package(arch, library):
     """The Debian package, with its version, of the LIBRARY that ARCH's
     release build's compiler links."""
-    with open(os.path.join(release_build(arch), "CMakeCache.txt"), encoding="utf-8") as f:
-        compiler = re.search(r"^CMAKE_CXX_COMPILER:\w+=(.*)$", f.read(), re.M).group(1)
+    records = glob.glob(os.path.join(release_build(arch), "CMakeFiles", "*", "CMakeCXXCompiler.cmake"))
+    with open(sorted(records)[0], encoding="utf-8") as f:
+        compiler = re.search(r'^set\(CMAKE_CXX_COMPILER "([^"]+)"\)', f.read(), re.M).group(1)
     path = subprocess.run([compiler, "-print-file-name=" + library], capture_output=True, text=True,
                           check=True).stdout.strip()
     owner = subprocess.run(["dpkg", "-S", os.path.realpath(path)], capture_output=True, text=True,
@@ -190,7 +192,9 @@ class ThirdPartyNotice(unittest.TestCase):
             woff2 = re.match(r"woff2 \(([^)]+)\)", f.readline()).group(1)
         self.assertRegex(self.text, r"\nbrotli %s .*brotli-block-switch\.patch\n" % re.escape(brotli))
         self.assertIn("\nwoff2 %s " % woff2, self.text)
-        self.assertEqual(self.text.count("Permission is hereby granted, free of charge"), 2, "both MIT texts")
+        for name in ("Brotli", "woff2"):
+            section = self.text.split("\n%s (decoder)\n" % name, 1)[1].split("\n" + "-" * 72 + "\n", 1)[0]
+            self.assertIn("Permission is hereby granted, free of charge", section, "%s's MIT licence" % name)
 
     def test_names_the_runtime_packages_of_each_width(self):
         for arch, dll in (("win64", "Glyphwick.wlx64"), ("win32", "Glyphwick.wlx")):
@@ -215,14 +219,14 @@ class ReproduciblePackage(unittest.TestCase):
     def setUp(self):
         need_package(self)
 
-    def test_entries_carry_the_commit_date_and_no_owner(self):
+    def test_entries_carry_the_commit_date_and_fixed_attributes(self):
         commit = int(subprocess.run(["git", "-C", ROOT, "log", "-1", "--format=%ct"], capture_output=True,
                                     text=True, check=True).stdout)
         stamp = time.gmtime(int(os.environ.get("SOURCE_DATE_EPOCH", commit)))
         with zipfile.ZipFile(package_path()) as archive:
             for info in archive.infolist():
                 self.assertEqual(info.date_time, stamp[:5] + (stamp[5] // 2 * 2,), info.filename)
-                self.assertEqual((info.create_system, info.external_attr), (0, 0), info.filename)
+                self.assertEqual((info.create_system, info.external_attr), (0, 0o644 << 16), info.filename)
 
     def test_checksum_file_matches_the_zip(self):
         with open(package_path(), "rb") as f:
