@@ -28,8 +28,49 @@ file(GLOB GW_RETRO_SOURCES CONFIGURE_DEPENDS ${GW_SRC}/retro/*.cpp
      ${GW_SRC}/formats/atari/*.cpp ${GW_SRC}/formats/amiga/*.cpp)
 
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(WOFF2DEC REQUIRED IMPORTED_TARGET libwoff2dec)
 find_package(ZLIB REQUIRED)
+
+# Brotli and woff2 from the very sources the DLLs are built from (prepared
+# and patched by tools/build-win-deps.sh), compiled here with this build's
+# sanitizer and fuzzer flags so that ASan and the fuzzers see into them too.
+# Their own warnings are theirs: -w, and their headers come in as system ones;
+# woff2 reads big-endian words from unaligned addresses on purpose, which
+# UBSan's alignment check would stop at.
+set(GW_THIRD_PARTY_SOURCE "${CMAKE_SOURCE_DIR}/build/deps/src" CACHE PATH
+    "Brotli and woff2 sources prepared by tools/build-win-deps.sh")
+set(GW_BROTLI_SOURCE ${GW_THIRD_PARTY_SOURCE}/brotli/c)
+set(GW_WOFF2_SOURCE ${GW_THIRD_PARTY_SOURCE}/woff2)
+if(NOT EXISTS ${GW_THIRD_PARTY_SOURCE}/.done)
+    message(FATAL_ERROR "${GW_THIRD_PARTY_SOURCE} is not prepared: run tools/build-win-deps.sh")
+endif()
+# The prepared tree changes as a whole when the script or the patch does.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/build/deps/.stamp)
+file(GLOB GW_BROTLI_COMMON_SOURCES CONFIGURE_DEPENDS ${GW_BROTLI_SOURCE}/common/*.c)
+file(GLOB GW_BROTLI_DEC_SOURCES CONFIGURE_DEPENDS ${GW_BROTLI_SOURCE}/dec/*.c)
+file(GLOB GW_BROTLI_ENC_SOURCES CONFIGURE_DEPENDS ${GW_BROTLI_SOURCE}/enc/*.c)
+add_library(gw_brotli STATIC ${GW_BROTLI_COMMON_SOURCES} ${GW_BROTLI_DEC_SOURCES})
+target_include_directories(gw_brotli SYSTEM PUBLIC ${GW_BROTLI_SOURCE}/include)
+add_library(gw_brotlienc STATIC ${GW_BROTLI_ENC_SOURCES})
+target_link_libraries(gw_brotlienc PUBLIC gw_brotli)
+add_library(gw_woff2dec STATIC
+    ${GW_WOFF2_SOURCE}/src/table_tags.cc ${GW_WOFF2_SOURCE}/src/variable_length.cc
+    ${GW_WOFF2_SOURCE}/src/woff2_common.cc ${GW_WOFF2_SOURCE}/src/woff2_dec.cc
+    ${GW_WOFF2_SOURCE}/src/woff2_out.cc)
+target_include_directories(gw_woff2dec SYSTEM PUBLIC ${GW_WOFF2_SOURCE}/include)
+target_link_libraries(gw_woff2dec PUBLIC gw_brotli)
+add_library(gw_woff2enc STATIC
+    ${GW_WOFF2_SOURCE}/src/font.cc ${GW_WOFF2_SOURCE}/src/glyph.cc
+    ${GW_WOFF2_SOURCE}/src/normalize.cc ${GW_WOFF2_SOURCE}/src/transform.cc
+    ${GW_WOFF2_SOURCE}/src/woff2_enc.cc)
+target_link_libraries(gw_woff2enc PUBLIC gw_woff2dec gw_brotlienc)
+foreach(lib gw_brotli gw_brotlienc gw_woff2dec gw_woff2enc)
+    target_compile_options(${lib} PRIVATE -w $<$<BOOL:${GW_SANITIZE}>:-fno-sanitize=alignment>)
+endforeach()
+# The encoders only make test input; uninstrumented, they build in a
+# fraction of the time (ASan-instrumented code links with plain code).
+foreach(lib gw_brotlienc gw_woff2enc)
+    target_compile_options(${lib} PRIVATE $<$<BOOL:${GW_SANITIZE}>:-fno-sanitize=all>)
+endforeach()
 
 add_library(gw_common STATIC ${GW_COMMON_SOURCES} ${GW_POSIX_SOURCES})
 target_include_directories(gw_common PUBLIC ${GW_SRC})
@@ -57,7 +98,7 @@ function(gw_area_links area)
         target_link_libraries(gw_${area} PUBLIC ${ARGN})
     endif()
 endfunction()
-gw_area_links(decode gw_common PkgConfig::WOFF2DEC ZLIB::ZLIB)
+gw_area_links(decode gw_common gw_woff2dec ZLIB::ZLIB)
 gw_area_links(intellifont gw_common)
 gw_area_links(retro gw_intellifont gw_common)
 add_library(glyphwick_core INTERFACE)
@@ -87,8 +128,22 @@ endforeach()
 # prints what the decoders read, and a script compares that with fontTools,
 # woff2sfnt and woff2_decompress on the fetched test fonts.
 if(TARGET native_tests_decode)
-    pkg_check_modules(WOFF2ENC REQUIRED IMPORTED_TARGET libwoff2enc)
-    target_link_libraries(native_tests_decode PRIVATE PkgConfig::WOFF2ENC)
+    target_link_libraries(native_tests_decode PRIVATE gw_woff2enc)
+    # WOFF2 files of 29 MB each whose Brotli stream makes an invalid block
+    # switch, made by their generator rather than kept in the tree.
+    set(GW_GENERATED_FIXTURES ${CMAKE_BINARY_DIR}/generated-fixtures)
+    set(GW_BLOCK_SWITCH_GENERATOR ${CMAKE_SOURCE_DIR}/tests/host/brotli_block_switch.py)
+    foreach(variant fast safe)
+        set(fixture ${GW_GENERATED_FIXTURES}/brotli-block-switch-${variant}.woff2)
+        add_custom_command(OUTPUT ${fixture}
+            COMMAND ${CMAKE_COMMAND} -E make_directory ${GW_GENERATED_FIXTURES}
+            COMMAND /usr/bin/python3 ${GW_BLOCK_SWITCH_GENERATOR} ${fixture} ${variant}
+            DEPENDS ${GW_BLOCK_SWITCH_GENERATOR} VERBATIM)
+        list(APPEND GW_BLOCK_SWITCH_FIXTURES ${fixture})
+    endforeach()
+    add_custom_target(block_switch_fixtures DEPENDS ${GW_BLOCK_SWITCH_FIXTURES})
+    add_dependencies(native_tests_decode block_switch_fixtures)
+    target_compile_definitions(native_tests_decode PRIVATE GW_GENERATED_FIXTURES="${GW_GENERATED_FIXTURES}")
     add_executable(decode_tool ${CMAKE_SOURCE_DIR}/tests/native/decode/tool/decode_tool.cpp)
     target_link_libraries(decode_tool PRIVATE gw_decode)
     add_test(NAME decode_reference_comparison

@@ -19,6 +19,11 @@ set(GW_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-cast-function-type -Wer
 add_compile_options(${GW_WARNINGS})
 # Static runtime: the DLL and the executables need nothing but system DLLs.
 add_link_options(-static -static-libgcc -static-libstdc++)
+# Reproducible binaries: no link time in the PE headers, and source paths
+# relative to the tree wherever the compiler writes one (__FILE__ in
+# assertions), so that two checkouts of a commit build the same DLL.
+add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=)
+add_link_options(-Wl,--no-insert-timestamp)
 
 file(GLOB GW_WIN_PLATFORM CONFIGURE_DEPENDS ${GW_SRC}/platform/win32/*.cpp)
 file(GLOB GW_WIN_LAYER CONFIGURE_DEPENDS

@@ -1,27 +1,116 @@
 #!/bin/bash
-# Builds the Windows static libraries the plug-in and its tests link against:
-# the Brotli and woff2 decoders from Debian's source packages and GoogleTest
-# from /usr/src/googletest, once per architecture, into build/deps/<arch>.
-# Idempotent: a stamp file per architecture skips finished work.
+# Prepares the Brotli and woff2 sources the plug-in links (and the native
+# build, its tests and fuzzers compile), and builds the Windows static
+# libraries from them, with GoogleTest from /usr/src/googletest, once per
+# architecture, into build/deps/<arch>.
+#   tools/build-win-deps.sh [x86_64] [i686]
+# Without an architecture it only prepares the sources in build/deps/src.
+#
+# Brotli is the upstream release tarball that Debian serves for a newer
+# suite than this machine's (only the original tarball: the patched Debian
+# packages' own files are not served), checked against the checksum below,
+# with our own security patch applied; woff2 is bookworm's source package.
+# build/deps/versions.txt records what was used, for the release's notices.
+#
+# Idempotent: a stamp made from this script and the patch decides whether
+# build/deps is still what they describe; when either changes, everything
+# under build/deps is made again.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 DEPS="$ROOT/build/deps"
 SRC="$DEPS/src"
-mkdir -p "$SRC"
+DOWNLOAD="$DEPS/download"
 
-fetch_sources() {
-    [ -d "$SRC/brotli" ] && [ -d "$SRC/woff2" ] && return
-    local dl="$SRC/download"
-    rm -rf "$dl"; mkdir -p "$dl"; chown _apt "$dl" 2>/dev/null || true
-    # The plain package names resolve to a security update whose source is
-    # not served here, so ask for the bookworm suite explicitly.
-    (cd "$dl" && apt-get source -qq --download-only woff2/bookworm brotli/bookworm >/dev/null 2>&1) ||
-        (cd "$dl" && apt-get source -qq --download-only woff2 brotli >/dev/null)
-    for pkg in brotli woff2; do
-        local dsc; dsc=$(ls "$dl"/${pkg}_*.dsc | head -1)
-        rm -rf "$SRC/$pkg"
-        dpkg-source -x --no-check "$dsc" "$SRC/$pkg" >/dev/null
+BROTLI_VERSION=1.2.0
+BROTLI_SUITES="sid trixie"
+BROTLI_TARBALL="brotli_${BROTLI_VERSION}.orig.tar.gz"
+BROTLI_SHA256=eb5f7dadf215d0670665fd81566e1fe2dfdc154d983f09142de7299df4c182e6
+# CVE-2026-111497: a block switch in a category with one block type.
+BROTLI_PATCH="$ROOT/tools/brotli-block-switch.patch"
+WOFF2_SUITE=bookworm
+
+stamp() {
+    cat "$0" "$BROTLI_PATCH" | sha256sum | cut -c1-16
+}
+
+# Everything made from an older script or patch goes; the downloads stay.
+check_stamp() {
+    local want; want=$(stamp)
+    if [ "$(cat "$DEPS/.stamp" 2>/dev/null)" != "$want" ]; then
+        rm -rf "$SRC" "$DEPS/x86_64" "$DEPS/i686" "$DEPS/versions.txt"
+        mkdir -p "$DEPS"
+        echo "$want" >"$DEPS/.stamp"
+    fi
+}
+
+# A private apt configuration that knows only the newer suites' source
+# lists, so that the machine's own package lists stay as they are.
+newer_apt() {
+    local dir="$DEPS/apt"
+    mkdir -p "$dir/lists/partial"
+    : >"$dir/sources.list"
+    for suite in $BROTLI_SUITES; do
+        echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian $suite main" \
+            >>"$dir/sources.list"
     done
+    local opts=(-o "Dir::Etc::SourceList=$dir/sources.list" -o "Dir::Etc::SourceParts=$dir/none"
+                -o "Dir::State::Lists=$dir/lists" -o "Dir::Cache=$dir/cache" -qq)
+    [ -f "$dir/lists/.updated" ] || { apt-get "${opts[@]}" update >/dev/null; touch "$dir/lists/.updated"; }
+    apt-get "${opts[@]}" "$@"
+}
+
+fetch_brotli() {
+    local tarball="$DOWNLOAD/$BROTLI_TARBALL"
+    if [ ! -f "$tarball" ] || ! echo "$BROTLI_SHA256  $tarball" | sha256sum -c --status; then
+        local dl="$DOWNLOAD/brotli"
+        rm -rf "$dl"; mkdir -p "$dl"; chown _apt "$dl" 2>/dev/null || true
+        local suite
+        for suite in $BROTLI_SUITES; do
+            (cd "$dl" && newer_apt source --tar-only --download-only "brotli/$suite" >/dev/null 2>&1) || continue
+            [ -f "$dl/$BROTLI_TARBALL" ] && break
+        done
+        [ -f "$dl/$BROTLI_TARBALL" ] ||
+            { echo "build-win-deps: no suite in '$BROTLI_SUITES' serves $BROTLI_TARBALL" >&2; exit 1; }
+        mv "$dl/$BROTLI_TARBALL" "$tarball"; rm -rf "$dl"
+    fi
+    echo "$BROTLI_SHA256  $tarball" | sha256sum -c --status ||
+        { echo "build-win-deps: $BROTLI_TARBALL does not have the expected checksum" >&2; exit 1; }
+    rm -rf "$SRC/brotli.new"; mkdir -p "$SRC/brotli.new"
+    tar -xzf "$tarball" -C "$SRC/brotli.new" --strip-components=1
+    # The build stops here when the patch does not apply to this release,
+    # and the check below proves that the fixed code is what gets compiled.
+    if ! patch -d "$SRC/brotli.new" -p1 --forward --batch --silent <"$BROTLI_PATCH"; then
+        echo "build-win-deps: $(basename "$BROTLI_PATCH") does not apply to Brotli $BROTLI_VERSION" >&2
+        exit 1
+    fi
+    grep -q 'BROTLI_CHECK_BLOCK_SWITCH(1)' "$SRC/brotli.new/c/dec/decode.c" &&
+        grep -q 'BLOCK_SWITCH, -17' "$SRC/brotli.new/c/include/brotli/decode.h" ||
+        { echo "build-win-deps: the Brotli block-switch fix is missing after patching" >&2; exit 1; }
+    mv "$SRC/brotli.new" "$SRC/brotli"
+}
+
+fetch_woff2() {
+    local dl="$DOWNLOAD/woff2"
+    if ! ls "$dl"/woff2_*.dsc >/dev/null 2>&1; then
+        rm -rf "$dl"; mkdir -p "$dl"; chown _apt "$dl" 2>/dev/null || true
+        (cd "$dl" && apt-get source -qq --download-only "woff2/$WOFF2_SUITE" >/dev/null)
+    fi
+    local dsc; dsc=$(ls "$dl"/woff2_*.dsc | head -1)
+    rm -rf "$SRC/woff2"
+    dpkg-source -x --no-check "$dsc" "$SRC/woff2" >/dev/null
+    WOFF2_VERSION=$(sed -n 's/^Version: //p' "$dsc")
+}
+
+prepare_sources() {
+    [ -f "$SRC/.done" ] && return
+    mkdir -p "$SRC" "$DOWNLOAD"
+    fetch_brotli
+    fetch_woff2
+    {
+        echo "brotli $BROTLI_VERSION upstream release tarball ($BROTLI_TARBALL from Debian $BROTLI_SUITES, sha256 $BROTLI_SHA256) with tools/$(basename "$BROTLI_PATCH")"
+        echo "woff2 $WOFF2_VERSION Debian $WOFF2_SUITE source package"
+    } >"$DEPS/versions.txt"
+    touch "$SRC/.done"
 }
 
 build_arch() {
@@ -32,21 +121,23 @@ build_arch() {
     rm -rf "$prefix"; mkdir -p "$obj/brotli" "$obj/woff2" "$prefix/lib" "$prefix/include"
 
     # The compilers run side by side. `wait` does not report their failures,
-    # so the objects are counted instead (the folder is new).
-    local b="$SRC/brotli/c" w="$SRC/woff2"
-    for f in "$b"/common/*.c; do $cc -O2 -I"$b/include" -c "$f" -o "$obj/brotli/common_$(basename "${f%.c}").o" & done
-    for f in "$b"/dec/*.c; do $cc -O2 -I"$b/include" -c "$f" -o "$obj/brotli/dec_$(basename "${f%.c}").o" & done
+    # so the objects are counted instead (the folder is new). The source
+    # paths are mapped so that no build folder is written into the DLLs.
+    local b="$SRC/brotli/c" w="$SRC/woff2" map="-ffile-prefix-map=$ROOT/="
+    for f in "$b"/common/*.c; do $cc -O2 $map -I"$b/include" -c "$f" -o "$obj/brotli/common_$(basename "${f%.c}").o" & done
+    for f in "$b"/dec/*.c; do $cc -O2 $map -I"$b/include" -c "$f" -o "$obj/brotli/dec_$(basename "${f%.c}").o" & done
     for f in table_tags variable_length woff2_common woff2_dec woff2_out; do
-        $cxx -O2 -std=c++11 -I"$w/include" -I"$b/include" -c "$w/src/$f.cc" -o "$obj/woff2/$f.o" &
+        $cxx -O2 $map -std=c++11 -I"$w/include" -I"$b/include" -c "$w/src/$f.cc" -o "$obj/woff2/$f.o" &
     done
     wait
     local expected; expected=$(( $(ls "$b"/common/*.c "$b"/dec/*.c | wc -l) + 5 ))
     [ "$(ls "$obj"/brotli/*.o "$obj"/woff2/*.o | wc -l)" -eq "$expected" ] ||
         { echo "build-win-deps: a compile failed for $arch" >&2; exit 1; }
-    $ar rcs "$prefix/lib/libbrotlicommon.a" "$obj"/brotli/common_*.o
-    $ar rcs "$prefix/lib/libbrotlidec.a" "$obj"/brotli/dec_*.o
+    # Deterministic archives, members in a fixed order.
+    $ar rcsD "$prefix/lib/libbrotlicommon.a" $(ls "$obj"/brotli/common_*.o | LC_ALL=C sort)
+    $ar rcsD "$prefix/lib/libbrotlidec.a" $(ls "$obj"/brotli/dec_*.o | LC_ALL=C sort)
     cp -r "$b/include/brotli" "$prefix/include/"
-    $ar rcs "$prefix/lib/libwoff2dec.a" "$obj"/woff2/*.o
+    $ar rcsD "$prefix/lib/libwoff2dec.a" $(ls "$obj"/woff2/*.o | LC_ALL=C sort)
     cp -r "$w/include/woff2" "$prefix/include/"
 
     local gt="$prefix/gtest-build"
@@ -59,5 +150,6 @@ build_arch() {
     touch "$prefix/.done"
 }
 
-fetch_sources
+check_stamp
+prepare_sources
 for arch in "$@"; do build_arch "$arch"; done

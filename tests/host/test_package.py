@@ -7,11 +7,14 @@ nothing else is installed), from which the host loads
 the plug-in. Without the ZIP the tests are skipped, unless
 GW_REQUIRE_PACKAGE is set (./glyphwick test sets it)."""
 import configparser
+import glob
+import hashlib
 import os
 import re
 import shutil
 import subprocess
 import tempfile
+import time
 import unittest
 import zipfile
 
@@ -23,6 +26,10 @@ WINDRES = {"win64": "x86_64-w64-mingw32-windres", "win32": "i686-w64-mingw32-win
 PE_FORMAT = {"win64": "pei-x86-64", "win32": "pei-i386"}
 # Where the file manager keeps Lister plug-ins, below its own folder.
 PLUGIN_FOLDER = ("totalcmd", "plugins", "wlx")
+
+
+NOTICE = "THIRD-PARTY-NOTICES.txt"
+DEPS = os.path.join(BUILD, "deps")
 
 
 def project_version():
@@ -113,7 +120,7 @@ class PackageContents(unittest.TestCase):
         file = self.inf()["plugininstall"]["file"]
         # The 32-bit host loads FILE, the 64-bit one FILE with 64 appended;
         # everything sits at the archive's top level.
-        self.assertEqual(sorted(self.package.names), sorted([file, file + "64", "pluginst.inf", "readme.txt"]))
+        self.assertEqual(self.package.names, [file + "64", file, "pluginst.inf", "readme.txt", NOTICE])
 
     def test_both_plugins_export_the_interface_and_carry_the_version(self):
         version = project_version()
@@ -140,6 +147,105 @@ class PackageContents(unittest.TestCase):
         self.assertIn("\r\n", text)
         self.assertTrue(text.startswith("Glyphwick " + project_version()))
         self.assertIn("Installing", text)
+
+
+def release_build(arch):
+    """The build folder ./glyphwick package took ARCH's DLL from."""
+    usual = os.path.join(BUILD, arch)
+    with open(os.path.join(usual, "CMakeCache.txt"), encoding="utf-8") as f:
+        release = "CMAKE_BUILD_TYPE:STRING=Release" in f.read().splitlines()
+    return usual if release else os.path.join(BUILD, "release-" + arch)
+
+
+def used_package(arch, library):
+    """The Debian package, with its version, of the LIBRARY that ARCH's
+    release build's compiler links."""
+    records = glob.glob(os.path.join(release_build(arch), "CMakeFiles", "*", "CMakeCXXCompiler.cmake"))
+    with open(sorted(records)[0], encoding="utf-8") as f:
+        compiler = re.search(r'^set\(CMAKE_CXX_COMPILER "([^"]+)"\)', f.read(), re.M).group(1)
+    path = subprocess.run([compiler, "-print-file-name=" + library], capture_output=True, text=True,
+                          check=True).stdout.strip()
+    owner = subprocess.run(["dpkg", "-S", os.path.realpath(path)], capture_output=True, text=True,
+                           check=True).stdout.split(":")[0]
+    version = subprocess.run(["dpkg-query", "-W", "-f=${Version}", owner], capture_output=True, text=True,
+                             check=True).stdout
+    return owner, version
+
+
+class ThirdPartyNotice(unittest.TestCase):
+    """The notice names the versions this build used, read from the build:
+    the prepared Brotli and woff2 sources and the packages of the libraries
+    the compilers link, and carries each licence text."""
+
+    def setUp(self):
+        need_package(self)
+        with open(os.path.join(Unpacked.get().folder, NOTICE), "rb") as f:
+            raw = f.read()
+        self.assertIn(b"\r\n", raw)
+        self.text = raw.decode("utf-8").replace("\r\n", "\n")
+
+    def test_names_the_brotli_and_woff2_versions_and_the_patch(self):
+        with open(os.path.join(DEPS, "src", "brotli", "c", "common", "version.h"), encoding="utf-8") as f:
+            parts = dict(re.findall(r"#define BROTLI_VERSION_(MAJOR|MINOR|PATCH) (\d+)", f.read()))
+        brotli = "%s.%s.%s" % (parts["MAJOR"], parts["MINOR"], parts["PATCH"])
+        with open(os.path.join(DEPS, "src", "woff2", "debian", "changelog"), encoding="utf-8") as f:
+            woff2 = re.match(r"woff2 \(([^)]+)\)", f.readline()).group(1)
+        self.assertRegex(self.text, r"\nbrotli %s .*brotli-block-switch\.patch\n" % re.escape(brotli))
+        self.assertIn("\nwoff2 %s " % woff2, self.text)
+        for name in ("Brotli", "woff2"):
+            section = self.text.split("\n%s (decoder)\n" % name, 1)[1].split("\n" + "-" * 72 + "\n", 1)[0]
+            self.assertIn("Permission is hereby granted, free of charge", section, "%s's MIT licence" % name)
+
+    def test_names_the_runtime_packages_of_each_width(self):
+        for arch, dll in (("win64", "Glyphwick.wlx64"), ("win32", "Glyphwick.wlx")):
+            for library in ("libz.a", "libmingwex.a", "libwinpthread.a", "libgcc.a", "libstdc++.a"):
+                with self.subTest(arch=arch, library=library):
+                    owner, version = used_package(arch, library)
+                    self.assertIn("%s: Debian package %s %s\n" % (dll, owner, version), self.text)
+
+    def test_carries_the_licence_texts(self):
+        for phrase in ("This software is provided 'as-is'",                   # zlib
+                       "Files: mingw-w64-libraries/winpthreads/*",             # winpthreads
+                       "GCC RUNTIME LIBRARY EXCEPTION",
+                       "Copyright (c) 2009, 2010, 2013-2016 by the Brotli Authors.",
+                       "Copyright (c) 2013-2017 by the WOFF2 Authors."):
+            self.assertIn(phrase, self.text)
+
+
+class ReproduciblePackage(unittest.TestCase):
+    """What makes two builds of a commit the same, checked on this one (the
+    full comparison of two clean builds is ./glyphwick package --check)."""
+
+    def setUp(self):
+        need_package(self)
+
+    def test_entries_carry_the_commit_date_and_fixed_attributes(self):
+        commit = int(subprocess.run(["git", "-C", ROOT, "log", "-1", "--format=%ct"], capture_output=True,
+                                    text=True, check=True).stdout)
+        stamp = time.gmtime(int(os.environ.get("SOURCE_DATE_EPOCH", commit)))
+        with zipfile.ZipFile(package_path()) as archive:
+            for info in archive.infolist():
+                self.assertEqual(info.date_time, stamp[:5] + (stamp[5] // 2 * 2,), info.filename)
+                self.assertEqual((info.create_system, info.external_attr), (0, 0o644 << 16), info.filename)
+
+    def test_checksum_file_matches_the_zip(self):
+        with open(package_path(), "rb") as f:
+            digest = hashlib.sha256(f.read()).hexdigest()
+        with open(os.path.join(os.path.dirname(package_path()), "SHA256SUMS"), encoding="ascii") as f:
+            self.assertEqual(f.read(), "%s  %s\n" % (digest, os.path.basename(package_path())))
+
+    def test_dlls_hold_no_time_stamp_and_no_build_path(self):
+        package = Unpacked.get()
+        for arch, name in (("win64", "Glyphwick.wlx64"), ("win32", "Glyphwick.wlx")):
+            with self.subTest(name):
+                path = os.path.join(package.folder, name)
+                headers = subprocess.run([OBJDUMP[arch], "-p", path], capture_output=True, text=True,
+                                         check=True).stdout
+                self.assertRegex(headers, r"\nTime/Date\s+Thu Jan  1 00:00:00 1970\n")
+                with open(path, "rb") as f:
+                    data = f.read()
+                self.assertNotIn(ROOT.encode(), data)
+                self.assertNotIn(b"/work/", data)
 
 
 class InstallPrefix:
