@@ -121,7 +121,9 @@ foreach(area ${GW_AREAS})
         GW_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures"
         GW_CORPUS="${CMAKE_SOURCE_DIR}/../shared/corpus"
         GW_BUILD_DIR="${CMAKE_BINARY_DIR}")
-    gtest_discover_tests(native_tests_${area} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+    # A decoder that loops on crafted input shows as a failure within minutes,
+    # not after CTest's default of 25.
+    gtest_discover_tests(native_tests_${area} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endforeach()
 
 # Decoding: the tests build WOFF2 files with the woff2 encoder; a small tool
