@@ -74,6 +74,7 @@ struct FontPageState {
     std::vector<FaceRecord> faces;
     int32_t currentFace = 0;
     std::vector<uint32_t> codePoints;
+    bool codePointsListed = false;  // codePoints holds the current face's list
     bool byteCharMap = false;
     bool hasLatin = true;
     int32_t charMapRasterIndex = -1;
@@ -87,6 +88,8 @@ struct FontPageState {
     int32_t scrollPos = 0;
     int32_t pageHeight = 0;
     int32_t layoutWidth = -1;  // client width pageHeight was measured for
+    bool layoutPending = false;      // pageHeight not measured since the load
+    bool layoutCompletionPosted = false;
     bool darkPalette = false;
 };
 

@@ -27,6 +27,16 @@ namespace {
 
 constexpr size_t kMaxSfntFaces = 256;
 
+// Posted by the first paint: the page is measured once it shows.
+constexpr UINT kCompleteLayoutMessage = WM_APP + 1;
+
+// The first paint draws the page's top without its height; the scroll bar
+// follows right after.
+void PostLayoutCompletion(FontPageState& s) {
+    if (!s.layoutPending || s.layoutCompletionPosted) return;
+    s.layoutCompletionPosted = PostMessageW(s.hwnd, kCompleteLayoutMessage, 0, 0) != FALSE;
+}
+
 using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
 
 GetDpiForWindowFn DpiForWindowFunction() {
@@ -110,12 +120,14 @@ void OnPaint(FontPageState& s) {
         }
     }
     EndPaint(s.hwnd, &ps);
+    PostLayoutCompletion(s);
 }
 
 void OnPrintClient(FontPageState& s, HDC dc) {
     RECT r{};
     GetClientRect(s.hwnd, &r);
     RenderPage(s, dc, r.right - r.left, r.bottom - r.top, true);
+    PostLayoutCompletion(s);
 }
 
 LRESULT HandleMessage(FontPageState& s, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -124,6 +136,10 @@ LRESULT HandleMessage(FontPageState& s, UINT msg, WPARAM wParam, LPARAM lParam) 
         case WM_SIZE: OnSize(s); return 0;
         case WM_PAINT: OnPaint(s); return 0;
         case WM_PRINTCLIENT: OnPrintClient(s, reinterpret_cast<HDC>(wParam)); return 0;
+        case kCompleteLayoutMessage:
+            s.layoutCompletionPosted = false;
+            EnsureLayout(s);
+            return 0;
         case WM_DPICHANGED_AFTERPARENT:
             RefreshMetrics(s);
             ClearFontCache(s);
@@ -199,7 +215,9 @@ void LoadFont(FontPageState& s) {
     } else if (s.message.empty()) {
         s.message = u"No font faces found.";
     }
-    UpdateLayout(s);
+    // Measuring the whole page waits for the first paint (which measures
+    // only what it shows); until then the scroll bar has no range.
+    s.layoutPending = true;
     MarkLoadStep(LoadStep::Layout);
 }
 
