@@ -467,6 +467,8 @@ struct Bench {
             std::printf("load_bench: cannot create the host window\n");
             return false;
         }
+        // The file manager's Lister window has the focus when ListLoadW runs.
+        SetFocus(host);
         EnumerateAll();
         return true;
     }
@@ -488,16 +490,25 @@ int RunColdChild(Bench& bench, size_t fileIndex, const std::wstring& side) {
     const std::wstring path = FullPath(f);
     if (side == kColdSideArgs[int(ColdSide::Bare)]) {
         BareTimes t{};
-        if (!BareWork(f, path, t)) return 1;
+        if (!BareWork(f, path, t)) {
+            std::printf("the bare work failed\n");
+            return 1;
+        }
         for (double v : t) std::printf("%.6f ", v);
     } else if (side == kColdSideArgs[int(ColdSide::Plugin)]) {
         double l = 0, p = 0, a = 0;
-        if (!PluginLoad(bench.plugin, bench.host, path, l, p, a)) return 1;
+        if (!PluginLoad(bench.plugin, bench.host, path, l, p, a)) {
+            std::printf("ListLoadW gave no window\n");
+            return 1;
+        }
         std::printf("%.6f %.6f %.6f", l, p, a);
     } else if (side == kColdSideArgs[int(ColdSide::Steps)]) {
         LoadStepTimes steps{};
         double w = 0;
-        if (!RecordedLoad(bench.host, path, steps, w)) return 1;
+        if (!RecordedLoad(bench.host, path, steps, w)) {
+            std::printf("the recorded load failed\n");
+            return 1;
+        }
         std::printf("%.6f ", w);
         for (double v : steps) std::printf("%.6f ", v);
     } else {
@@ -508,8 +519,9 @@ int RunColdChild(Bench& bench, size_t fileIndex, const std::wstring& side) {
     return 0;
 }
 
-// Runs this program once more with `args`; its standard output in `output`.
-bool RunChild(const std::wstring& args, std::string& output) {
+// Runs this program once more with `args`; its standard output in `output`,
+// its exit code in `code`.
+bool RunChild(const std::wstring& args, std::string& output, DWORD& code) {
     wchar_t self[MAX_PATH];
     DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
     if (n == 0 || n >= MAX_PATH) return false;
@@ -536,8 +548,8 @@ bool RunChild(const std::wstring& args, std::string& output) {
         WaitForSingleObject(process.hProcess, INFINITE);
     }
     CloseHandle(readEnd);
+    code = DWORD(-1);
     if (!started) return false;
-    DWORD code = 1;
     GetExitCodeProcess(process.hProcess, &code);
     CloseHandle(process.hProcess);
     CloseHandle(process.hThread);
@@ -560,7 +572,12 @@ bool ColdRun(size_t fileIndex, ColdSide side, std::vector<double>& numbers) {
     static const size_t kCounts[] = {kBareSteps, 3, 1 + size_t(LoadStep::Count)};
     std::string output;
     std::wstring args = L"--cold " + std::to_wstring(fileIndex) + L" " + kColdSideArgs[int(side)];
-    return RunChild(args, output) && ParseNumbers(output, numbers, kCounts[int(side)]);
+    DWORD code = 0;
+    if (RunChild(args, output, code) && ParseNumbers(output, numbers, kCounts[int(side)])) return true;
+    while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.pop_back();
+    std::printf("  %s: a cold run of the side \"%ls\" failed (exit code %ld): %s\n", kFiles[fileIndex].label,
+                kColdSideArgs[int(side)], long(code), output.c_str());
+    return false;
 }
 
 Runs ColdRuns(size_t fileIndex, int count) {
