@@ -67,6 +67,7 @@ struct FontPageState {
     std::vector<SfntInfo> sfntFaces;
     FonInfo fon;
     WideString resourceDescription;
+    FontBytes registeredSfnt;  // released once the first paint is done
     HANDLE memFontHandle = nullptr;
     bool fileFontRegistered = false;
     WideString registeredPath;

@@ -33,7 +33,7 @@ constexpr UINT kCompleteLayoutMessage = WM_APP + 1;
 // The first paint draws the page's top without its height; the scroll bar
 // follows right after.
 void PostLayoutCompletion(FontPageState& s) {
-    if (!s.layoutPending || s.layoutCompletionPosted) return;
+    if ((!s.layoutPending && s.registeredSfnt.empty()) || s.layoutCompletionPosted) return;
     s.layoutCompletionPosted = PostMessageW(s.hwnd, kCompleteLayoutMessage, 0, 0) != FALSE;
 }
 
@@ -59,8 +59,10 @@ void DeleteInterfaceFonts(FontPageState& s) {
     }
 }
 
-// Reads the file and everything that needs its bytes; the bytes and the SFNT
-// data are released on return, the registrations stay.
+// Reads the file and everything that needs its bytes; the file's bytes are
+// released on return, the registrations stay. GDI keeps its own copy of
+// registered SFNT data; ours is kept until the first paint is done, as
+// releasing a large font's data costs time the first paint need not wait for.
 void ReadAndRegister(FontPageState& s) {
     FontBytes sfntData;
     {
@@ -102,6 +104,7 @@ void ReadAndRegister(FontPageState& s) {
     }
     MarkLoadStep(LoadStep::Read);  // the file's bytes are gone
     RegisterFont(s, sfntData);
+    s.registeredSfnt = std::move(sfntData);
 }
 
 void OnPaint(FontPageState& s) {
@@ -139,6 +142,7 @@ LRESULT HandleMessage(FontPageState& s, UINT msg, WPARAM wParam, LPARAM lParam) 
         case kCompleteLayoutMessage:
             s.layoutCompletionPosted = false;
             EnsureLayout(s);
+            FontBytes().swap(s.registeredSfnt);
             return 0;
         case WM_DPICHANGED_AFTERPARENT:
             RefreshMetrics(s);
@@ -205,7 +209,7 @@ void LoadFont(FontPageState& s) {
     MarkLoadStep(LoadStep::InterfaceFonts);
     try {
         ReadAndRegister(s);
-        MarkLoadStep(LoadStep::Unpack);  // the SFNT data is gone
+        MarkLoadStep(LoadStep::Unpack);
     } catch (const std::bad_alloc&) {
         // The 32-bit host may not grant the memory a large font needs.
         if (s.message.empty()) s.message = u"File is too large or its size is unknown.";

@@ -305,8 +305,10 @@ TEST(FontPageLayout, TheFirstPaintComesBeforeTheWholePageIsMeasured) {
     // height nor the list of characters was needed for it.
     EXPECT_TRUE(s.layoutPending);
     EXPECT_TRUE(s.codePoints.empty());
+    EXPECT_FALSE(s.registeredSfnt.empty());  // GDI has its copy; ours goes after the paint
     DeliverPostedMessages(page.hwnd());
     EXPECT_FALSE(s.layoutPending);
+    EXPECT_TRUE(s.registeredSfnt.empty());
     EXPECT_GT(s.pageHeight, 3000);
     EXPECT_GT(s.codePoints.size(), 1000u);
     SCROLLINFO si{};
