@@ -4,16 +4,24 @@
 // library), register it with GDI, enumerate every face once and draw one line
 // of text in it; like the file manager, the process has paid GDI's one-time
 // font-list load before. The plug-in's side is ListLoadW and the first full
-// paint through the built DLL. The two alternate, so that noise on the
-// machine hits both alike. Then the plug-in's own load is taken apart step
-// by step (the same code, linked statically, with its step recorder on).
+// paint through the built DLL, and the plug-in's own load taken apart step by
+// step (the same code, linked statically, with its step recorder on).
+//
+// Warm opens repeat in one process, the two sides alternating so that noise
+// on the machine hits both alike. Cold opens are the first of a session:
+// every run of every side is a fresh process of this program. The figures
+// are held to bounds, and any failed open, failed unpacking or missed bound
+// makes the exit code non-zero.
 #include <windows.h>
 
 #include <woff2/decode.h>
 #include <woff2/output.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -216,13 +224,24 @@ struct Plugin {
     ListCloseWindowFn close = nullptr;
 };
 
-bool PluginLoad(const Plugin& plugin, HWND host, const std::wstring& path, double& loadMs, double& paintMs) {
+// What the window posted itself meanwhile (the font page: measuring the
+// whole page once the first paint is done).
+double AfterPaintMs(HWND window) {
+    double start = NowMs();
+    MSG msg;
+    while (PeekMessageW(&msg, window, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    return NowMs() - start;
+}
+
+bool PluginLoad(const Plugin& plugin, HWND host, const std::wstring& path, double& loadMs, double& paintMs,
+                double& afterMs) {
     std::wstring name = path;
     double start = NowMs();
     HWND window = plugin.load(host, name.data(), 0);
     loadMs = NowMs() - start;
     if (!window) return false;
     paintMs = FirstPaintMs(window);
+    afterMs = AfterPaintMs(window);
     plugin.close(window);
     return true;
 }
@@ -250,24 +269,33 @@ bool RecordedLoad(HWND host, const std::wstring& path, LoadStepTimes& steps, dou
     return ok;
 }
 
-// Our WOFF2 unpacking against the library tool's way, alternately.
-void CompareWoff2Unpacking(const BenchFile& f, const std::wstring& path) {
+// Our WOFF2 unpacking against the library tool's way, alternately. Both must
+// succeed on every run and give the same bytes; false when they do not.
+bool CompareWoff2Unpacking(const BenchFile& f, const std::wstring& path) {
     std::vector<uint8_t> input;
-    if (!ReadPlain(path, input)) return;
+    if (!ReadPlain(path, input)) {
+        std::printf("  %-11s cannot be read\n", f.label);
+        return false;
+    }
     FontBytes bytes(input.begin(), input.end());
     std::vector<double> ours, tool;
+    bool ok = true;
+    std::string toolOutput;
+    FontBytes ourOutput;
     auto timeTool = [&] {
         double start = NowMs();
         std::string unpacked;
-        UnpackLikeTheTool(input, unpacked);
+        ok = UnpackLikeTheTool(input, unpacked) && ok;
         tool.push_back(NowMs() - start);
+        toolOutput = std::move(unpacked);
     };
     auto timeOurs = [&] {
         double start = NowMs();
         FontBytes output;
         WideString message;
-        UnpackWoff2(bytes, output, message);
+        ok = UnpackWoff2(bytes, output, message) && ok;
         ours.push_back(NowMs() - start);
+        ourOutput = std::move(output);
     };
     // Turn about, so that neither always runs on the caches the other left.
     for (int i = 0; i < 41; ++i) {
@@ -279,11 +307,23 @@ void CompareWoff2Unpacking(const BenchFile& f, const std::wstring& path) {
             timeTool();
         }
     }
+    if (!ok) {
+        std::printf("  %-11s an unpacking failed\n", f.label);
+        return false;
+    }
+    if (ourOutput.empty() || ourOutput.size() != toolOutput.size() ||
+        !std::equal(ourOutput.begin(), ourOutput.end(), toolOutput.begin(),
+                    [](uint8_t a, char b) { return a == uint8_t(b); })) {
+        std::printf("  %-11s the plug-in's SFNT (%zu bytes) differs from the library's (%zu bytes)\n", f.label,
+                    ourOutput.size(), toolOutput.size());
+        return false;
+    }
     double a = Median(ours), b = Median(tool);
     double aMin = *std::min_element(ours.begin(), ours.end()), bMin = *std::min_element(tool.begin(), tool.end());
     std::printf("  %-11s plug-in median %.2f ms (fastest %.2f), woff2_decompress's way median %.2f ms (fastest %.2f)\n"
-                "  %-11s ratio of medians %.2f, of the fastest runs %.2f\n",
-                f.label, a, aMin, b, bMin, "", b > 0 ? a / b : 0.0, bMin > 0 ? aMin / bMin : 0.0);
+                "  %-11s ratio of medians %.2f, of the fastest runs %.2f; the same %zu bytes\n",
+                f.label, a, aMin, b, bMin, "", b > 0 ? a / b : 0.0, bMin > 0 ? aMin / bMin : 0.0, ourOutput.size());
+    return true;
 }
 
 // What a child window of the font page's styles costs on its own: part of
@@ -300,123 +340,346 @@ double EmptyChildWindowMs(HWND host) {
     return Median(t);
 }
 
-}  // namespace
+// What one file's runs gave, warm or cold.
+struct Runs {
+    std::vector<double> bare, load, paint, after, window, aroundCreate;
+    std::vector<BareTimes> bareSteps;
+    std::vector<LoadStepTimes> recorded;
+    bool ok = true;
 
-int main() {
-    // The statically linked copy registers its window classes before the
-    // DLL registers its own: Wine refuses a program's class of a name a DLL
-    // of the process already registered, though it accepts the reverse.
-    ModuleState& linked = LinkedModule();
-    linked.fontPageClassRegistered = RegisterFontPageClass(linked.instance);
-    linked.retroClassRegistered = RegisterRetroClass(linked.instance);
-    HMODULE dll = LoadLibraryW(GW_PLUGIN_NAME);
-    Plugin plugin;
-    if (dll) {
-        plugin.load = reinterpret_cast<ListLoadWFn>(GetProcAddress(dll, "ListLoadW"));
-        plugin.close = reinterpret_cast<ListCloseWindowFn>(GetProcAddress(dll, "ListCloseWindow"));
+    void Add(const BareTimes& b, double l, double p, double a, const LoadStepTimes& steps, double w) {
+        double sum = 0;
+        for (double step : b) sum += step;
+        bare.push_back(sum);
+        bareSteps.push_back(b);
+        load.push_back(l);
+        paint.push_back(p);
+        after.push_back(a);
+        recorded.push_back(steps);
+        window.push_back(w);
+        double inCreate = 0;
+        for (double step : steps) inCreate += step;
+        aroundCreate.push_back(w - inCreate);
     }
-    if (!plugin.load || !plugin.close) {
-        std::printf("load_bench: cannot load the plug-in %ls\n", GW_PLUGIN_NAME);
-        return 1;
-    }
-    RECT frame{0, 0, kClientWidth, kClientHeight};
-    AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
-    HWND host = gwbench::CreateBenchHost(L"LoadBenchHost", frame.right - frame.left, frame.bottom - frame.top);
+};
 
-    EnumerateAll();  // GDI's one-time font-list load, which the file manager has long paid
-    std::printf("Opening a font: bare GDI work against ListLoadW + first paint (%d-bit, medians, ms)\n",
-                int(sizeof(void*) * 8));
-    std::printf("  %-11s %9s %9s %7s %9s %9s   %s\n", "file", "bare", "ListLoadW", "ratio", "paint", "load+paint",
-                "fastest runs: bare, ListLoadW, ratio");
-    struct Result {
-        BareTimes bare{};
-        LoadStepTimes steps{};
-        double load = 0;
-        double window = 0;
-        double aroundCreate = 0;
-        bool ok = false;
-    };
-    std::vector<Result> results;
-    for (const BenchFile& f : kFiles) {
-        const std::wstring path = FullPath(f);
-        Result result;
-        std::vector<double> bare, load, paint;
-        std::vector<BareTimes> bareSteps;
-        BareTimes t{};
-        double l = 0, p = 0;
-        std::vector<LoadStepTimes> recorded;
-        std::vector<double> window, aroundCreate;
-        // One unmeasured round of each warms the file cache. Then the bare
-        // work, the load through the DLL and the recorded load take turns.
-        LoadStepTimes steps{};
-        double w = 0;
-        bool ok = BareWork(f, path, t) && PluginLoad(plugin, host, path, l, p) && RecordedLoad(host, path, steps, w);
-        for (int i = 0; ok && i < f.runs; ++i) {
-            t = {};
-            ok = BareWork(f, path, t) && PluginLoad(plugin, host, path, l, p) && RecordedLoad(host, path, steps, w);
-            double sum = 0;
-            for (double step : t) sum += step;
-            bare.push_back(sum);
-            bareSteps.push_back(t);
-            load.push_back(l);
-            paint.push_back(p);
-            recorded.push_back(steps);
-            window.push_back(w);
-            double inCreate = 0;
-            for (double step : steps) inCreate += step;
-            aroundCreate.push_back(w - inCreate);
-        }
-        if (!ok) {
-            std::printf("  %-11s could not be opened\n", f.label);
-            results.push_back(result);
+// Medians of one file's runs.
+struct Result {
+    BareTimes bare{};
+    LoadStepTimes steps{};
+    double bareMedian = 0, load = 0, paint = 0, after = 0, window = 0, aroundCreate = 0;
+    double bareFastest = 0, loadFastest = 0;
+    bool ok = false;
+    double Ratio() const { return bareMedian > 0 ? load / bareMedian : 0; }
+};
+
+Result Summarise(const Runs& runs) {
+    Result r;
+    if (!runs.ok || runs.bare.empty()) return r;
+    for (int s = 0; s < kBareSteps; ++s) {
+        std::vector<double> v;
+        for (const auto& b : runs.bareSteps) v.push_back(b[size_t(s)]);
+        r.bare[size_t(s)] = Median(v);
+    }
+    for (size_t s = 0; s < size_t(LoadStep::Count); ++s) {
+        std::vector<double> v;
+        for (const auto& steps : runs.recorded) v.push_back(steps[s]);
+        r.steps[s] = Median(v);
+    }
+    r.bareMedian = Median(runs.bare);
+    r.load = Median(runs.load);
+    r.paint = Median(runs.paint);
+    r.after = Median(runs.after);
+    r.window = Median(runs.window);
+    r.aroundCreate = Median(runs.aroundCreate);
+    r.bareFastest = *std::min_element(runs.bare.begin(), runs.bare.end());
+    r.loadFastest = *std::min_element(runs.load.begin(), runs.load.end());
+    r.ok = true;
+    return r;
+}
+
+void PrintTable(const char* title, const std::vector<Result>& results) {
+    std::printf("\n%s (%d-bit, medians, ms)\n", title, int(sizeof(void*) * 8));
+    std::printf("  %-11s %9s %9s %7s %9s %9s %9s   %s\n", "file", "bare", "ListLoadW", "ratio", "paint",
+                "load+paint", "then", "fastest runs: bare, ListLoadW, ratio");
+    for (size_t i = 0; i < results.size(); ++i) {
+        const Result& r = results[i];
+        if (!r.ok) {
+            std::printf("  %-11s could not be opened\n", kFiles[i].label);
             continue;
         }
-        for (int s = 0; s < kBareSteps; ++s) {
-            std::vector<double> v;
-            for (const auto& b : bareSteps) v.push_back(b[size_t(s)]);
-            result.bare[size_t(s)] = Median(v);
-        }
-        result.load = Median(load);
-        result.window = Median(window);
-        result.aroundCreate = Median(aroundCreate);
-        double b = Median(bare);
-        double bMin = *std::min_element(bare.begin(), bare.end());
-        double lMin = *std::min_element(load.begin(), load.end());
-        std::printf("  %-11s %9.2f %9.2f %6.2fx %9.2f %9.2f   %.2f, %.2f, %.2fx\n", f.label, b, result.load,
-                    result.load / b, Median(paint), Median(load) + Median(paint), bMin, lMin, lMin / bMin);
-        for (size_t s = 0; s < size_t(LoadStep::Count); ++s) {
-            std::vector<double> v;
-            for (const auto& r : recorded) v.push_back(r[s]);
-            result.steps[s] = Median(v);
-        }
-        result.ok = true;
-        results.push_back(result);
+        std::printf("  %-11s %9.2f %9.2f %6.2fx %9.2f %9.2f %9.2f   %.2f, %.2f, %.2fx\n", kFiles[i].label,
+                    r.bareMedian, r.load, r.Ratio(), r.paint, r.load + r.paint, r.after, r.bareFastest,
+                    r.loadFastest, r.bareFastest > 0 ? r.loadFastest / r.bareFastest : 0.0);
     }
+    std::printf("  (then: what the window does right after its first paint, when the host's message loop runs:\n"
+                "   the font page measures the whole page below the first screen for its scroll bar)\n");
+}
 
-    std::printf("\nSteps (medians, ms): the bare work's, then the plug-in's own load\n");
+void PrintSteps(const char* title, const std::vector<Result>& results) {
+    std::printf("\n%s (medians, ms): the bare work's, then the plug-in's own load\n", title);
     for (size_t i = 0; i < results.size(); ++i) {
         const Result& r = results[i];
         if (!r.ok) continue;
         std::printf("  %s\n    bare:   ", kFiles[i].label);
-        for (int s = 0; s < kBareSteps; ++s) std::printf(" %s %.2f%s", kBareStepNames[s], r.bare[size_t(s)],
-                                                         s + 1 < kBareSteps ? "," : "\n");
+        for (int s = 0; s < kBareSteps; ++s)
+            std::printf(" %s %.2f%s", kBareStepNames[s], r.bare[size_t(s)], s + 1 < kBareSteps ? "," : "\n");
         double sum = 0;
         for (size_t s = 0; s < size_t(LoadStep::Count); ++s) {
             std::printf("    plug-in %-20s %8.2f\n", kLoadStepNames[s], r.steps[s]);
             sum += r.steps[s];
         }
         std::printf("    plug-in %-20s %8.2f\n", "sum of steps", sum);
-        std::printf("    plug-in %-20s %8.2f  (of which %.2f after the load: WM_SIZE, focus)\n",
-                    "whole open", r.window, r.aroundCreate);
+        std::printf("    plug-in %-20s %8.2f  (of which %.2f after the load: WM_SIZE, focus)\n", "whole open", r.window,
+                    r.aroundCreate);
         std::printf("    plug-in %-20s %8.2f  (ListLoadW, also in the table above)\n", "through the DLL", r.load);
     }
+}
 
-    std::printf("\nAn empty child window of the page's styles: %.2f ms to create\n", EmptyChildWindowMs(host));
+// What every process of the benchmark sets up before it measures: the
+// plug-in loaded, the host window made, and GDI's one-time font-list load,
+// which the file manager has long paid.
+struct Bench {
+    Plugin plugin;
+    HMODULE dll = nullptr;
+    HWND host = nullptr;
+
+    bool SetUp() {
+        // The statically linked copy registers its window classes before the
+        // DLL registers its own: Wine refuses a program's class of a name a
+        // DLL of the process already registered, though it accepts the reverse.
+        ModuleState& linked = LinkedModule();
+        linked.fontPageClassRegistered = RegisterFontPageClass(linked.instance);
+        linked.retroClassRegistered = RegisterRetroClass(linked.instance);
+        dll = LoadLibraryW(GW_PLUGIN_NAME);
+        if (dll) {
+            plugin.load = reinterpret_cast<ListLoadWFn>(GetProcAddress(dll, "ListLoadW"));
+            plugin.close = reinterpret_cast<ListCloseWindowFn>(GetProcAddress(dll, "ListCloseWindow"));
+        }
+        if (!plugin.load || !plugin.close) {
+            std::printf("load_bench: cannot load the plug-in %ls\n", GW_PLUGIN_NAME);
+            return false;
+        }
+        RECT frame{0, 0, kClientWidth, kClientHeight};
+        AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
+        host = gwbench::CreateBenchHost(L"LoadBenchHost", frame.right - frame.left, frame.bottom - frame.top);
+        if (!host) {
+            std::printf("load_bench: cannot create the host window\n");
+            return false;
+        }
+        // The file manager's Lister window has the focus when ListLoadW runs.
+        SetFocus(host);
+        EnumerateAll();
+        return true;
+    }
+
+    ~Bench() {
+        if (host) DestroyWindow(host);
+        if (dll) FreeLibrary(dll);
+    }
+};
+
+// A cold open is the first of its process: each run of each side is a process
+// of its own, started with one of these, which prints its figures on one line.
+enum class ColdSide { Bare, Plugin, Steps };
+const wchar_t* const kColdSideArgs[] = {L"bare", L"plugin", L"steps"};
+
+int RunColdChild(Bench& bench, size_t fileIndex, const std::wstring& side) {
+    if (fileIndex >= std::size(kFiles)) return 2;
+    const BenchFile& f = kFiles[fileIndex];
+    const std::wstring path = FullPath(f);
+    if (side == kColdSideArgs[int(ColdSide::Bare)]) {
+        BareTimes t{};
+        if (!BareWork(f, path, t)) {
+            std::printf("the bare work failed\n");
+            return 1;
+        }
+        for (double v : t) std::printf("%.6f ", v);
+    } else if (side == kColdSideArgs[int(ColdSide::Plugin)]) {
+        double l = 0, p = 0, a = 0;
+        if (!PluginLoad(bench.plugin, bench.host, path, l, p, a)) {
+            std::printf("ListLoadW gave no window\n");
+            return 1;
+        }
+        std::printf("%.6f %.6f %.6f", l, p, a);
+    } else if (side == kColdSideArgs[int(ColdSide::Steps)]) {
+        LoadStepTimes steps{};
+        double w = 0;
+        if (!RecordedLoad(bench.host, path, steps, w)) {
+            std::printf("the recorded load failed\n");
+            return 1;
+        }
+        std::printf("%.6f ", w);
+        for (double v : steps) std::printf("%.6f ", v);
+    } else {
+        return 2;
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+    return 0;
+}
+
+// Runs this program once more with `args`; its standard output in `output`,
+// its exit code in `code`.
+bool RunChild(const std::wstring& args, std::string& output, DWORD& code) {
+    wchar_t self[MAX_PATH];
+    DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return false;
+    std::wstring command = L"\"" + std::wstring(self) + L"\" " + args;
+    SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return false;
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION process{};
+    bool started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                                  &process);
+    CloseHandle(writeEnd);
+    output.clear();
+    if (started) {
+        char buffer[4096];
+        DWORD got = 0;
+        while (ReadFile(readEnd, buffer, sizeof(buffer), &got, nullptr) && got > 0) output.append(buffer, got);
+        WaitForSingleObject(process.hProcess, INFINITE);
+    }
+    CloseHandle(readEnd);
+    code = DWORD(-1);
+    if (!started) return false;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    return code == 0;
+}
+
+// The numbers of a child's line; false unless there are exactly `count`.
+bool ParseNumbers(const std::string& line, std::vector<double>& out, size_t count) {
+    out.clear();
+    const char* p = line.c_str();
+    char* end = nullptr;
+    for (double v = std::strtod(p, &end); end != p; v = std::strtod(p, &end)) {
+        out.push_back(v);
+        p = end;
+    }
+    return out.size() == count;
+}
+
+bool ColdRun(size_t fileIndex, ColdSide side, std::vector<double>& numbers) {
+    static const size_t kCounts[] = {kBareSteps, 3, 1 + size_t(LoadStep::Count)};
+    std::string output;
+    std::wstring args = L"--cold " + std::to_wstring(fileIndex) + L" " + kColdSideArgs[int(side)];
+    DWORD code = 0;
+    if (RunChild(args, output, code) && ParseNumbers(output, numbers, kCounts[int(side)])) return true;
+    while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.pop_back();
+    std::printf("  %s: a cold run of the side \"%ls\" failed (exit code %ld): %s\n", kFiles[fileIndex].label,
+                kColdSideArgs[int(side)], long(code), output.c_str());
+    return false;
+}
+
+Runs ColdRuns(size_t fileIndex, int count) {
+    Runs runs;
+    for (int i = 0; runs.ok && i < count; ++i) {
+        std::vector<double> bare, plugin, steps;
+        // The three sides take turns at going first, as the warm runs do.
+        for (int k = 0; runs.ok && k < 3; ++k) {
+            ColdSide side = ColdSide((i + k) % 3);
+            runs.ok = ColdRun(fileIndex, side,
+                              side == ColdSide::Bare ? bare : side == ColdSide::Plugin ? plugin : steps);
+        }
+        if (!runs.ok) break;
+        BareTimes b{};
+        std::copy(bare.begin(), bare.end(), b.begin());
+        LoadStepTimes s{};
+        std::copy(steps.begin() + 1, steps.end(), s.begin());
+        runs.Add(b, plugin[0], plugin[1], plugin[2], s, steps[0]);
+    }
+    return runs;
+}
+
+Runs WarmRuns(const Bench& bench, const BenchFile& f) {
+    const std::wstring path = FullPath(f);
+    Runs runs;
+    BareTimes t{};
+    double l = 0, p = 0, a = 0, w = 0;
+    LoadStepTimes steps{};
+    // One unmeasured round of each warms the file cache. Then the bare work,
+    // the load through the DLL and the recorded load take turns.
+    runs.ok = BareWork(f, path, t) && PluginLoad(bench.plugin, bench.host, path, l, p, a) &&
+              RecordedLoad(bench.host, path, steps, w);
+    for (int i = 0; runs.ok && i < f.runs; ++i) {
+        t = {};
+        runs.ok = BareWork(f, path, t) && PluginLoad(bench.plugin, bench.host, path, l, p, a) &&
+                  RecordedLoad(bench.host, path, steps, w);
+        if (runs.ok) runs.Add(t, l, p, a, steps, w);
+    }
+    return runs;
+}
+
+// The ratios the plug-in is held to: ListLoadW's median against the bare
+// work's, in the same width.
+struct Bound {
+    const char* label;
+    bool cold;
+    double maxRatio;
+};
+const Bound kBounds[] = {
+    {"CJK TTC", false, 1.15},
+    {"CJK TTC", true, 1.15},
+    {"Latin OTF", true, 3.0},
+};
+
+constexpr int kColdRuns = 7;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Bench bench;
+    if (!bench.SetUp()) return 1;
+    if (argc == 4 && std::string(argv[1]) == "--cold") {
+        std::string side = argv[3];
+        return RunColdChild(bench, size_t(std::strtoul(argv[2], nullptr, 10)), std::wstring(side.begin(), side.end()));
+    }
+
+    std::printf("Opening a font: bare GDI work against ListLoadW + first paint\n"
+                "  warm: the same process opens the file again and again;\n"
+                "  cold: every run of either side is a fresh process (%d each), the first open of a session\n",
+                kColdRuns);
+    std::vector<Result> warm, cold;
+    for (const BenchFile& f : kFiles) warm.push_back(Summarise(WarmRuns(bench, f)));
+    PrintTable("Warm opens", warm);
+    for (size_t i = 0; i < std::size(kFiles); ++i) cold.push_back(Summarise(ColdRuns(i, kColdRuns)));
+    PrintTable("Cold opens", cold);
+    PrintSteps("Warm steps", warm);
+    PrintSteps("Cold steps", cold);
+
+    std::printf("\nAn empty child window of the page's styles: %.2f ms to create\n", EmptyChildWindowMs(bench.host));
+    std::vector<std::string> failures;
     std::printf("\nWOFF2 unpacking, 41 runs each\n");
     for (const BenchFile& f : kFiles)
-        if (f.kind == BareKind::Woff2) CompareWoff2Unpacking(f, FullPath(f));
+        if (f.kind == BareKind::Woff2 && !CompareWoff2Unpacking(f, FullPath(f)))
+            failures.push_back(std::string(f.label) + ": WOFF2 unpacking failed or differs from the library's");
 
-    DestroyWindow(host);
-    FreeLibrary(dll);
-    return 0;
+    for (size_t i = 0; i < std::size(kFiles); ++i) {
+        if (!warm[i].ok) failures.push_back(std::string(kFiles[i].label) + ": a warm open failed");
+        if (!cold[i].ok) failures.push_back(std::string(kFiles[i].label) + ": a cold open failed");
+    }
+    std::printf("\nBounds (%d-bit): ListLoadW's median against the bare work's\n", int(sizeof(void*) * 8));
+    for (const Bound& b : kBounds) {
+        for (size_t i = 0; i < std::size(kFiles); ++i) {
+            if (std::string(kFiles[i].label) != b.label) continue;
+            const Result& r = (b.cold ? cold : warm)[i];
+            if (!r.ok) continue;  // already a failure
+            bool met = r.Ratio() <= b.maxRatio;
+            std::printf("  %-11s %-5s %6.2fx  (at most %.2fx)  %s\n", b.label, b.cold ? "cold" : "warm", r.Ratio(),
+                        b.maxRatio, met ? "ok" : "MISSED");
+            if (!met)
+                failures.push_back(std::string(b.label) + (b.cold ? " cold" : " warm") + " open above its bound");
+        }
+    }
+    for (const std::string& failure : failures) std::printf("load_bench: FAILED: %s\n", failure.c_str());
+    return failures.empty() ? 0 : 1;
 }

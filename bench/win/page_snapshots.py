@@ -12,7 +12,8 @@ make the reference of a newer one.
 Each font is opened in the host once, and several views are taken: the top of
 the page, one page further down, the end of the page, and for a collection the
 next face; the information rows are copied as text too. The comparison decodes
-the PNG files and compares their pixels. Exit code 1 on any difference.
+the PNG files and compares their pixels. Exit code 1 on any difference, on a
+host failure and when ARCH cannot run here.
 """
 import os
 import sys
@@ -60,7 +61,7 @@ def take(arch, name, path, folder, views):
         args += ["--keys", "Ctrl+C", "--clipboard-text"]
     rc, lines = hostlib.run_host(arch, args)
     if rc != 0:
-        raise SystemExit("host failed on %s (%d): %s" % (relative, rc, lines))
+        raise SystemExit("page_snapshots: host failed on %s (%d): %s" % (path, rc, lines))
     # The PNG facts name the folder, which differs between the two sets.
     return "\n".join(l for l in lines if not l.startswith(("png ", "clipboard-png "))) + "\n"
 
@@ -79,8 +80,9 @@ def main():
         hostlib.host_exe = lambda _arch: os.path.join(build, "glyphwick-host.exe")
     reason = hostlib.arch_unavailable(arch)
     if reason:
-        print("page_snapshots: skipped, %s" % reason)
-        return 0
+        # A comparison that could not run shows nothing: it fails.
+        print("page_snapshots: cannot run %s: %s" % (arch, reason))
+        return 1
     folder = reference if mode == "save" else reference + ".now"
     os.makedirs(folder, exist_ok=True)
     different = 0

@@ -67,6 +67,7 @@ struct FontPageState {
     std::vector<SfntInfo> sfntFaces;
     FonInfo fon;
     WideString resourceDescription;
+    FontBytes registeredSfnt;  // released once the first paint is done
     HANDLE memFontHandle = nullptr;
     bool fileFontRegistered = false;
     WideString registeredPath;
@@ -74,6 +75,7 @@ struct FontPageState {
     std::vector<FaceRecord> faces;
     int32_t currentFace = 0;
     std::vector<uint32_t> codePoints;
+    bool codePointsListed = false;  // codePoints holds the current face's list
     bool byteCharMap = false;
     bool hasLatin = true;
     int32_t charMapRasterIndex = -1;
@@ -87,6 +89,8 @@ struct FontPageState {
     int32_t scrollPos = 0;
     int32_t pageHeight = 0;
     int32_t layoutWidth = -1;  // client width pageHeight was measured for
+    bool layoutPending = false;      // pageHeight not measured since the load
+    bool layoutCompletionPosted = false;
     bool darkPalette = false;
 };
 

@@ -28,6 +28,16 @@ namespace {
 
 constexpr size_t kMaxSfntFaces = 256;
 
+// Posted by the first paint: the page is measured once it shows.
+constexpr UINT kCompleteLayoutMessage = WM_APP + 1;
+
+// The first paint draws the page's top without its height; the scroll bar
+// follows right after.
+void PostLayoutCompletion(FontPageState& s) {
+    if ((!s.layoutPending && s.registeredSfnt.empty()) || s.layoutCompletionPosted) return;
+    s.layoutCompletionPosted = PostMessageW(s.hwnd, kCompleteLayoutMessage, 0, 0) != FALSE;
+}
+
 HFONT CreateInterfaceFont(int height, int weight) {
     return CreateFontW(-height, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                        CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, FF_SWISS | DEFAULT_PITCH, L"Segoe UI");
@@ -40,8 +50,10 @@ void DeleteInterfaceFonts(FontPageState& s) {
     }
 }
 
-// Reads the file and everything that needs its bytes; the bytes and the SFNT
-// data are released on return, the registrations stay.
+// Reads the file and everything that needs its bytes; the file's bytes are
+// released on return, the registrations stay. GDI keeps its own copy of
+// registered SFNT data; ours is kept until the first paint is done, as
+// releasing a large font's data costs time the first paint need not wait for.
 void ReadAndRegister(FontPageState& s) {
     FontBytes sfntData;
     {
@@ -83,29 +95,34 @@ void ReadAndRegister(FontPageState& s) {
     }
     MarkLoadStep(LoadStep::Read);  // the file's bytes are gone
     RegisterFont(s, sfntData);
+    s.registeredSfnt = std::move(sfntData);
 }
 
 void OnPaint(FontPageState& s) {
-    PaintSession paint(s.hwnd);
-    HDC dc = paint.dc();
-    RECT r{};
-    GetClientRect(s.hwnd, &r);
-    int w = r.right - r.left, h = r.bottom - r.top;
-    if (dc && w > 0 && h > 0) {
-        MemoryDC memory(dc);
-        GdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(dc, w, h));
-        if (memory.get() && bitmap) {
-            SelectedObject selected(memory.get(), bitmap.get());
-            RenderPage(s, memory.get(), w, h, true);
-            BitBlt(dc, 0, 0, w, h, memory.get(), 0, 0, SRCCOPY);
+    {
+        PaintSession paint(s.hwnd);
+        HDC dc = paint.dc();
+        RECT r{};
+        GetClientRect(s.hwnd, &r);
+        int w = r.right - r.left, h = r.bottom - r.top;
+        if (dc && w > 0 && h > 0) {
+            MemoryDC memory(dc);
+            GdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(dc, w, h));
+            if (memory.get() && bitmap) {
+                SelectedObject selected(memory.get(), bitmap.get());
+                RenderPage(s, memory.get(), w, h, true);
+                BitBlt(dc, 0, 0, w, h, memory.get(), 0, 0, SRCCOPY);
+            }
         }
     }
+    PostLayoutCompletion(s);
 }
 
 void OnPrintClient(FontPageState& s, HDC dc) {
     RECT r{};
     GetClientRect(s.hwnd, &r);
     RenderPage(s, dc, r.right - r.left, r.bottom - r.top, true);
+    PostLayoutCompletion(s);
 }
 
 LRESULT HandleMessage(FontPageState& s, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -114,6 +131,11 @@ LRESULT HandleMessage(FontPageState& s, UINT msg, WPARAM wParam, LPARAM lParam) 
         case WM_SIZE: OnSize(s); return 0;
         case WM_PAINT: OnPaint(s); return 0;
         case WM_PRINTCLIENT: OnPrintClient(s, reinterpret_cast<HDC>(wParam)); return 0;
+        case kCompleteLayoutMessage:
+            s.layoutCompletionPosted = false;
+            EnsureLayout(s);
+            FontBytes().swap(s.registeredSfnt);
+            return 0;
         case WM_DPICHANGED_AFTERPARENT:
             RefreshMetrics(s);
             ClearFontCache(s);
@@ -173,7 +195,7 @@ void LoadFont(FontPageState& s) {
     MarkLoadStep(LoadStep::InterfaceFonts);
     try {
         ReadAndRegister(s);
-        MarkLoadStep(LoadStep::Unpack);  // the SFNT data is gone
+        MarkLoadStep(LoadStep::Unpack);
     } catch (const std::bad_alloc&) {
         // The 32-bit host may not grant the memory a large font needs.
         if (s.message.empty()) s.message = u"File is too large or its size is unknown.";
@@ -183,7 +205,9 @@ void LoadFont(FontPageState& s) {
     } else if (s.message.empty()) {
         s.message = u"No font faces found.";
     }
-    UpdateLayout(s);
+    // Measuring the whole page waits for the first paint (which measures
+    // only what it shows); until then the scroll bar has no range.
+    s.layoutPending = true;
     MarkLoadStep(LoadStep::Layout);
 }
 

@@ -1,6 +1,7 @@
 #include "fontpage/font_registration.h"
 
 #include <algorithm>
+#include <charconv>
 #include <mutex>
 
 #include "common/text.h"
@@ -85,10 +86,18 @@ std::vector<EnumeratedFace> EnumerateFaces(const WideString* faceName) {
 }
 
 WideString FaceKey(const EnumeratedFace& e) {
+    // Made for every face of the system twice per open: digits are appended
+    // directly rather than formatted and converted from UTF-8.
     const LOGFONTW& lf = e.logFont;
-    return e.fullName + u"|" + e.style + u"|" + LogFontFaceName(lf) +
-           FormatWide("|%d|%d|%d|%d|%d|%d", int(lf.lfCharSet), int(lf.lfHeight), int(lf.lfWidth), int(lf.lfWeight),
-                      int(lf.lfItalic), int(e.height));
+    WideString key = e.fullName + u"|" + e.style + u"|" + LogFontFaceName(lf);
+    for (int field : {int(lf.lfCharSet), int(lf.lfHeight), int(lf.lfWidth), int(lf.lfWeight), int(lf.lfItalic),
+                      int(e.height)}) {
+        char digits[16];
+        const char* end = std::to_chars(digits, digits + sizeof digits, field).ptr;
+        key += u'|';
+        for (const char* d = digits; d != end; ++d) key += char16_t(*d);
+    }
+    return key;
 }
 
 FaceKind KindOf(const EnumeratedFace& e, bool sfntSource) {

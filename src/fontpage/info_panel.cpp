@@ -181,6 +181,7 @@ void DrawInfoRows(PageCanvas& c) {
         int valueHeight = DrawTextBlock(c, s.bodyFont, row.value, c.margin + c.labelWidth, c.y,
                                         c.contentWidth - c.labelWidth, DT_WORDBREAK, c.palette.text);
         c.y += std::max(labelHeight, valueHeight) + Scaled(s, 3);
+        if (BelowClient(c)) return;
     }
 }
 

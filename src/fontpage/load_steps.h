@@ -15,7 +15,7 @@ enum class LoadStep {
     RetroAttempt,    // the retro modules' loads, and the charset window when one accepts
     Window,          // creating the font page window, up to its WM_CREATE
     InterfaceFonts,  // DPI and the three interface fonts
-    Unpack,          // WOFF/WOFF2 to SFNT (and releasing the SFNT data)
+    Unpack,          // WOFF/WOFF2 to SFNT
     Metadata,        // SFNT tables of every face, or the FNT resources and GDI's description
     Registration,    // AddFontMemResourceEx / AddFontResourceExW, and the file fallback
     Enumeration,     // the faces of the system before and after registration

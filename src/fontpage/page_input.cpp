@@ -33,6 +33,7 @@ void ApplyScrollRange(FontPageState& s, int clientHeight) {
 }  // namespace
 
 void UpdateLayout(FontPageState& s) {
+    s.layoutPending = false;
     RECT r{};
     GetClientRect(s.hwnd, &r);
     {
@@ -45,9 +46,18 @@ void UpdateLayout(FontPageState& s) {
     ApplyScrollRange(s, r.bottom - r.top);
 }
 
+void EnsureLayout(FontPageState& s) {
+    if (s.layoutPending) UpdateLayout(s);
+}
+
 void OnSize(FontPageState& s) {
     RECT r{};
     GetClientRect(s.hwnd, &r);
+    // A page not measured yet is measured later, for the width it has then.
+    if (s.layoutPending) {
+        InvalidateRect(s.hwnd, nullptr, FALSE);
+        return;
+    }
     // The page's height follows from its content and the client width alone,
     // and every change of content is measured at once. So a size that keeps
     // the width (the WM_SIZE that CreateWindowExW sends right after WM_CREATE,
@@ -62,6 +72,7 @@ void OnSize(FontPageState& s) {
 }
 
 void ScrollTo(FontPageState& s, int target) {
+    EnsureLayout(s);
     target = std::min(std::max(target, 0), MaxScroll(s, ClientHeight(s.hwnd)));
     if (target == s.scrollPos) return;
     s.scrollPos = target;
@@ -109,6 +120,7 @@ void CopyToClipboard(FontPageState& s) {
 }
 
 void OnKeyDown(FontPageState& s, WPARAM key, LPARAM flags) {
+    EnsureLayout(s);
     const int line = Scaled(s, 40);
     const int page = std::max(ClientHeight(s.hwnd) - line, line);
     const bool ctrl = GetKeyState(VK_CONTROL) < 0;
@@ -141,6 +153,7 @@ void OnKeyDown(FontPageState& s, WPARAM key, LPARAM flags) {
 }
 
 void OnVScroll(FontPageState& s, WPARAM request) {
+    EnsureLayout(s);
     SCROLLINFO si{};
     si.cbSize = sizeof(si);
     si.fMask = SIF_ALL;
@@ -165,6 +178,7 @@ void OnVScroll(FontPageState& s, WPARAM request) {
 }
 
 void OnMouseWheel(FontPageState& s, WPARAM wParam) {
+    EnsureLayout(s);
     int delta = GET_WHEEL_DELTA_WPARAM(wParam);
     ScrollTo(s, s.scrollPos - (Scaled(s, 60) * delta) / 120);
 }

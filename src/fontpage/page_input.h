@@ -6,6 +6,8 @@
 namespace gw {
 
 void UpdateLayout(FontPageState& state);
+// Measures the page if the load left that for later (see LoadFont).
+void EnsureLayout(FontPageState& state);
 // WM_SIZE: lays the page out again (measuring it only when the width changed)
 // and invalidates the window.
 void OnSize(FontPageState& state);

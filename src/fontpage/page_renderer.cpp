@@ -44,6 +44,10 @@ int DrawErrorPage(PageCanvas& c) {
 
 }  // namespace
 
+// Painting stops below the client area: what lies further down is measured
+// by the layout pass, which the first paint need not wait for.
+bool BelowClient(const PageCanvas& c) { return c.draw && c.y - c.state.scrollPos >= c.clientHeight; }
+
 PagePalette PaletteFor(bool dark) {
     if (dark) return {0x1E1C1C, 0xECECEC, 0x9B9696, 0x4A4646};
     return {GetSysColor(COLOR_WINDOW), GetSysColor(COLOR_WINDOWTEXT), 0x767070, 0xE0DCDC};
@@ -72,8 +76,11 @@ int RenderPage(FontPageState& s, HDC dc, int clientWidth, int clientHeight, bool
 
     DrawTitleLine(c);
     DrawInfoRows(c);
+    if (BelowClient(c)) return c.y;
     DrawSectionHeading(c, u"TEXT SAMPLES");
     DrawSamples(c);
+    if (BelowClient(c)) return c.y;
+    ListCharacters(s);
     DrawSectionHeading(c, FormatWide("CHARACTER MAP  \xC2\xB7  %d characters", int(s.codePoints.size())));
     c.y += DrawCharMapGrid(c);
     return c.y + margin;
@@ -132,8 +139,8 @@ int DrawBaselineText(PageCanvas& c, HFONT font, const WideString& text, int x, i
         } else {
             n = fit;
         }
-        if (c.draw && lineTop - scroll < c.clientHeight && lineTop - scroll + lineHeight > 0)
-            TextOutW(c.dc, x, lineTop - scroll + ascent, W(text) + pos, n);
+        if (c.draw && lineTop - scroll >= c.clientHeight) break;
+        if (c.draw && lineTop - scroll + lineHeight > 0) TextOutW(c.dc, x, lineTop - scroll + ascent, W(text) + pos, n);
         lineTop += lineHeight;
         pos += n;
         if (singleLine) break;
@@ -180,6 +187,19 @@ HFONT RasterFont(FontPageState& s, int rasterIndex) {
     return font;
 }
 
+HFONT CharMapFont(FontPageState& s) {
+    return s.charMapRasterIndex >= 0 ? RasterFont(s, s.charMapRasterIndex) : ScalableFont(s, Scaled(s, 30));
+}
+
+void ListCharacters(FontPageState& s) {
+    if (s.codePointsListed) return;
+    s.codePointsListed = true;
+    WindowDC screen(nullptr);
+    if (!screen.get()) return;
+    SelectedObject selected(screen.get(), CharMapFont(s));
+    BuildCharacterList(s, screen.get());
+}
+
 void ClearFontCache(FontPageState& s) {
     for (auto& [key, font] : s.fontCache) DeleteObject(font);
     s.fontCache.clear();
@@ -189,27 +209,22 @@ void SelectFace(FontPageState& s, int index) {
     s.currentFace = index;
     ClearFontCache(s);
     s.codePoints.clear();
+    s.codePointsListed = false;
     s.samples.clear();
     s.byteCharMap = false;
     s.hasLatin = true;
     s.scrollPos = 0;
     const FaceRecord& face = s.faces[size_t(index)];
-    HFONT mapFont;
-    if (face.kind == FaceKind::Raster) {
-        s.charMapRasterIndex = ClosestRasterSize(face, 20);
-        mapFont = RasterFont(s, s.charMapRasterIndex);
-    } else {
-        s.charMapRasterIndex = -1;
-        mapFont = ScalableFont(s, Scaled(s, 30));
-    }
+    s.charMapRasterIndex = face.kind == FaceKind::Raster ? ClosestRasterSize(face, 20) : -1;
     {
         WindowDC screen(nullptr);
         if (screen.get()) {
-            SelectedObject selected(screen.get(), mapFont);
-            BuildCharacterList(s, screen.get());
+            SelectedObject selected(screen.get(), CharMapFont(s));
             TestLatin(s, screen.get());
         }
     }
+    // A face without Latin letters shows samples of its own characters.
+    if (!s.hasLatin) ListCharacters(s);
     MarkLoadStep(LoadStep::CharacterList);
     BuildSamples(s);
     BuildInfoRows(s);

@@ -29,10 +29,18 @@ struct PageCanvas {
     int y;  // running page coordinate
 };
 
+// Returns the page's height; when drawing, drawing ends below the client area
+// and the height is that of the page down to there.
 int RenderPage(FontPageState& state, HDC dc, int clientWidth, int clientHeight, bool draw);
 void SelectFace(FontPageState& state, int index);
 
 HFONT ScalableFont(FontPageState& state, int pixelHeight);
+// The font the character map is drawn in.
+HFONT CharMapFont(FontPageState& state);
+// Lists the current face's characters (codePoints, byteCharMap) once, when
+// first needed: a long list costs more than a first paint that does not reach
+// the character map.
+void ListCharacters(FontPageState& state);
 HFONT RasterFont(FontPageState& state, int rasterIndex);
 void ClearFontCache(FontPageState& state);
 
@@ -41,6 +49,8 @@ int DrawTextBlock(PageCanvas& c, HFONT font, const WideString& text, int x, int 
 int DrawBaselineText(PageCanvas& c, HFONT font, const WideString& text, int x, int y, int maxWidth, bool singleLine,
                      COLORREF colour);
 void DrawSectionHeading(PageCanvas& c, const WideString& text);
+// Drawing, and the running page coordinate has passed the client area's bottom.
+bool BelowClient(const PageCanvas& c);
 
 // The raster size whose pixel height is closest to `target` (first of equals).
 int ClosestRasterSize(const FaceRecord& face, int target);

@@ -96,6 +96,7 @@ void DrawSamples(PageCanvas& c) {
         int height = DrawBaselineText(c, font, sample.text, c.margin + c.labelWidth, c.y,
                                       c.contentWidth - c.labelWidth, false, c.palette.text);
         c.y += height + Scaled(s, 8);
+        if (BelowClient(c)) return;
     }
 }
 

@@ -5,17 +5,22 @@
 #include <string>
 
 #include "fontpage/font_page_window.h"
+#include "fontpage/page_input.h"
 #include "win_test_support.h"
 
 namespace gwtest {
 
 class FontPage {
 public:
-    explicit FontPage(const std::wstring& path, int width = 1000, int height = 700) : host_(width, height) {
+    // Unless `measured` is off, the page is measured as after its first
+    // paint, so that its height and scroll bar are there to check.
+    explicit FontPage(const std::wstring& path, int width = 1000, int height = 700, bool measured = true)
+        : host_(width, height) {
         static bool registered = gw::RegisterFontPageClass(GetModuleHandleW(nullptr));
         (void)registered;
         hwnd_ = gw::CreateFontPageWindow(GetModuleHandleW(nullptr), host_.hwnd(),
                                          gw::WideString(path.begin(), path.end()), {});
+        if (hwnd_ && measured) gw::EnsureLayout(state());
     }
     ~FontPage() {
         if (hwnd_) DestroyWindow(hwnd_);

@@ -256,7 +256,9 @@ TEST(FontPageLayout, MeasuringAndPaintingGiveTheSameHeight) {
     for (bool dark : {false, true}) {
         s.darkPalette = dark;
         int measured = RenderPage(s, memory, 683, 500, false);
-        int painted = RenderPage(s, memory, 683, 500, true);
+        // Painting ends below the client area: a client as tall as the page
+        // paints all of it.
+        int painted = RenderPage(s, memory, 683, measured, true);
         EXPECT_EQ(measured, painted);
         EXPECT_EQ(measured, s.pageHeight);
     }
@@ -264,6 +266,79 @@ TEST(FontPageLayout, MeasuringAndPaintingGiveTheSameHeight) {
     DeleteObject(bitmap);
     DeleteDC(memory);
     ReleaseDC(nullptr, screen);
+}
+
+// The client area's pixels as WM_PRINTCLIENT paints them.
+std::vector<uint32_t> PrintedPixels(HWND hwnd) {
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = client.right;
+    info.bmiHeader.biHeight = -client.bottom;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    std::vector<uint32_t> pixels;
+    if (!bitmap || !bits) return pixels;
+    HDC memory = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    SendMessageW(hwnd, WM_PRINTCLIENT, WPARAM(memory), PRF_CLIENT);
+    GdiFlush();
+    const auto* first = static_cast<const uint32_t*>(bits);
+    pixels.assign(first, first + size_t(client.right) * size_t(client.bottom));
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    DeleteObject(bitmap);
+    return pixels;
+}
+
+void DeliverPostedMessages(HWND hwnd) {
+    MSG msg;
+    while (PeekMessageW(&msg, hwnd, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+}
+
+TEST(FontPageLayout, TheFirstPaintComesBeforeTheWholePageIsMeasured) {
+    FontPage page(TestFont(kDejaVu), 1000, 700, false);
+    FontPageState& s = page.state();
+    ASSERT_EQ(page.Message(), L"");
+    EXPECT_TRUE(s.layoutPending);
+    EXPECT_EQ(s.pageHeight, 0);
+    const std::vector<uint32_t> first = PrintedPixels(page.hwnd());
+    ASSERT_FALSE(first.empty());
+    // The character map lies below the first screen: neither the page's
+    // height nor the list of characters was needed for it.
+    EXPECT_TRUE(s.layoutPending);
+    EXPECT_TRUE(s.codePoints.empty());
+    EXPECT_FALSE(s.registeredSfnt.empty());  // GDI has its copy; ours goes after the paint
+    DeliverPostedMessages(page.hwnd());
+    EXPECT_FALSE(s.layoutPending);
+    EXPECT_TRUE(s.registeredSfnt.empty());
+    EXPECT_GT(s.pageHeight, 3000);
+    EXPECT_GT(s.codePoints.size(), 1000u);
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_ALL;
+    GetScrollInfo(page.hwnd(), SB_VERT, &si);
+    EXPECT_EQ(si.nMax, s.pageHeight - 1);
+    RECT client{};
+    GetClientRect(page.hwnd(), &client);
+    EXPECT_EQ(int(si.nPage), int(client.bottom));
+    // The same pixels as a paint of the measured page.
+    EXPECT_TRUE(PrintedPixels(page.hwnd()) == first);
+}
+
+TEST(FontPageLayout, InputBeforeTheFirstPaintMeasuresThePageFirst) {
+    FontPage page(TestFont(kDejaVu), 1000, 700, false);
+    FontPageState& s = page.state();
+    ASSERT_TRUE(s.layoutPending);
+    RECT client{};
+    GetClientRect(page.hwnd(), &client);
+    SendKey(page.hwnd(), VK_END);
+    EXPECT_FALSE(s.layoutPending);
+    EXPECT_GT(s.pageHeight, 3000);
+    EXPECT_EQ(s.scrollPos, s.pageHeight - int(client.bottom));
 }
 
 TEST(FontPageLayout, ResizingMeasuresThePageAgainOnlyWhenTheWidthChanges) {
