@@ -164,27 +164,31 @@ void DrawSectionHeading(PageCanvas& c, const WideString& text) {
     c.y += Scaled(s, 10);
 }
 
-HFONT ScalableFont(FontPageState& s, int pixelHeight) {
-    auto it = s.fontCache.find(pixelHeight);
+// The cache's font for `key`, made from `lf` the first time. The font is
+// held until the cache has taken it, so a cache that cannot grow (an
+// allocation that fails mid-paint) does not leave it behind.
+static HFONT CachedFont(FontPageState& s, int32_t key, const LOGFONTW& lf) {
+    auto it = s.fontCache.find(key);
     if (it != s.fontCache.end()) return it->second;
+    GdiObject<HFONT> font(CreateFontIndirectW(&lf));
+    if (!font) return nullptr;
+    s.fontCache.emplace(key, font.get());
+    return font.Release();
+}
+
+HFONT ScalableFont(FontPageState& s, int pixelHeight) {
+    if (auto it = s.fontCache.find(pixelHeight); it != s.fontCache.end()) return it->second;
     LOGFONTW lf = s.faces[size_t(s.currentFace)].logFont;
     lf.lfHeight = -pixelHeight;
     lf.lfWidth = 0;
     lf.lfQuality = DEFAULT_QUALITY;
-    HFONT font = CreateFontIndirectW(&lf);
-    if (font) s.fontCache[pixelHeight] = font;
-    return font;
+    return CachedFont(s, pixelHeight, lf);
 }
 
 HFONT RasterFont(FontPageState& s, int rasterIndex) {
     const FaceRecord& face = s.faces[size_t(s.currentFace)];
     if (rasterIndex < 0 || size_t(rasterIndex) >= face.rasterSizes.size()) return nullptr;
-    int key = rasterIndex + 100000;
-    auto it = s.fontCache.find(key);
-    if (it != s.fontCache.end()) return it->second;
-    HFONT font = CreateFontIndirectW(&face.rasterSizes[size_t(rasterIndex)].logFont);
-    if (font) s.fontCache[key] = font;
-    return font;
+    return CachedFont(s, rasterIndex + 100000, face.rasterSizes[size_t(rasterIndex)].logFont);
 }
 
 HFONT CharMapFont(FontPageState& s) {

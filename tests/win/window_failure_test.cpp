@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <new>
 #include <string>
 #include <thread>
 
 #include "allocation_failure.h"
 #include "font_page_fixture.h"
+#include "fontpage/page_renderer.h"
 #include "host/resource_counts.h"
 #include "retro/win32/retro_window.h"
 #include "win_test_support.h"
@@ -73,24 +75,36 @@ TEST(WindowFailures, OpeningACharsetThatThrowsLeavesNoWindow) {
 }
 
 // Paints the window five times with every allocation refused, after one
-// good paint; the process's GDI objects must stay as they were.
-void ExpectFailingPaintsReleaseTheirDC(HWND w) {
+// good paint; each refused paint must leave the process's GDI objects as it
+// found them. `beforeEach` runs before each refused paint, to make that
+// paint do work that allocates.
+void ExpectFailingPaintsReleaseTheirDC(HWND w, const std::function<void()>& beforeEach = {}) {
     ASSERT_NE(w, nullptr);
     UpdateWindow(w);
+    // What a good paint from the prepared state leaves.
+    const auto goodPaint = [&] {
+        InvalidateRect(w, nullptr, FALSE);
+        if (beforeEach) beforeEach();
+        UpdateWindow(w);
+    };
+    goodPaint();
     const unsigned long before = gw::host::MeasureResources().gdiObjects;
     ASSERT_GT(before, 0u);
     bool refused = false;
     for (int i = 0; i < 5; ++i) {
         InvalidateRect(w, nullptr, FALSE);
-        FailingAllocations fail(0, true);
-        UpdateWindow(w);
-        refused = refused || fail.refused();
+        if (beforeEach) beforeEach();
+        const unsigned long ready = gw::host::MeasureResources().gdiObjects;
+        {
+            FailingAllocations fail(0, true);
+            UpdateWindow(w);
+            refused = refused || fail.refused();
+        }
+        EXPECT_EQ(gw::host::MeasureResources().gdiObjects, ready) << "refused paint " << i;
     }
     EXPECT_TRUE(refused) << "the paint never allocated, so it never threw";
-    EXPECT_EQ(gw::host::MeasureResources().gdiObjects, before);
     // A good paint afterwards leaves the count as it was too.
-    InvalidateRect(w, nullptr, FALSE);
-    UpdateWindow(w);
+    goodPaint();
     EXPECT_EQ(gw::host::MeasureResources().gdiObjects, before);
 }
 
@@ -105,7 +119,9 @@ TEST(WindowFailures, PaintThatThrowsEndsThePaintOfTheCharsetWindow) {
 TEST(WindowFailures, PaintThatThrowsEndsThePaintOfTheFontPage) {
     FontPage page(TestFont(L"fonts-dejavu-core/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"), 700, 300);
     ShowWindow(page.host().hwnd(), SW_SHOWNA);
-    ExpectFailingPaintsReleaseTheirDC(page.hwnd());
+    // A measured page paints from what it has; without its fonts it must
+    // make them again, and the cache that keeps them allocates.
+    ExpectFailingPaintsReleaseTheirDC(page.hwnd(), [&] { gw::ClearFontCache(page.state()); });
 }
 
 UINT HeaderTextMessage() { return RegisterWindowMessageW(gw::kHeaderTextMessage); }
