@@ -9,6 +9,7 @@
 #include "context_menu.h"
 #include "facts.h"
 #include "font_memory.h"
+#include "header_text.h"
 #include "input.h"
 #include "path_source.h"
 #include "png_writer.h"
@@ -398,16 +399,11 @@ void HostSession::DoHeader() {
     // A paint first, so that the lines are those of the window as it is now.
     Pixels pixels;
     CaptureClient(state_.pluginWindow, pixels);
-    const UINT message = RegisterWindowMessageW(L"GlyphwickRetroHeaderText");
     const char* names[] = {"header-status", "header-second"};
-    // The window answers with a global atom: a mark character, then the line.
     for (WORD line = 0; line < 2; ++line) {
-        const ATOM atom = ATOM(SendMessageW(state_.pluginWindow, message, line, 0));
-        wchar_t name[256] = {};
-        const UINT length = atom ? GlobalGetAtomNameW(atom, name, 256) : 0;
-        if (atom) GlobalDeleteAtom(atom);
-        if (length == 0) Fact("%s none", names[line]);
-        else Fact(std::string(names[line]) + " " + QuotedJson(std::wstring(name + 1, length - 1)));
+        const std::optional<std::wstring> text = ReadHeaderLine(state_.pluginWindow, line);
+        if (!text) Fact("%s none", names[line]);
+        else Fact(std::string(names[line]) + " " + QuotedJson(*text));
     }
 }
 

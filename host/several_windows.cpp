@@ -7,6 +7,7 @@
 
 #include "clipboard.h"
 #include "facts.h"
+#include "header_text.h"
 #include "input.h"
 #include "lister_window.h"
 #include "resource_counts.h"
@@ -42,10 +43,8 @@ std::string Digest(HWND window) {
 }
 
 std::string HeaderLine(HWND window, WORD line) {
-    static const UINT message = RegisterWindowMessageW(L"GlyphwickRetroHeaderText");
-    std::vector<wchar_t> buffer(1024, L'\0');
-    LRESULT got = SendMessageW(window, message, MAKEWPARAM(line, buffer.size()), reinterpret_cast<LPARAM>(buffer.data()));
-    return got <= 0 ? std::string("none") : QuotedJson(std::wstring(buffer.data()));
+    const std::optional<std::wstring> text = ReadHeaderLine(window, line);
+    return text ? QuotedJson(*text) : std::string("none");
 }
 
 // Facts of the scenario; silent during the warm-up round.
