@@ -13,9 +13,11 @@ bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 
 // Runs one module's load on a fresh document. A module that runs out of
 // memory refuses the file like any other failure.
-bool TryModule(const RetroFormat& module, ByteSpan bytes, const WideString& path, RetroDocument& out) {
+bool TryModule(const RetroFormat& module, ByteSpan bytes, const WideString& path, LoadScope scope,
+               RetroDocument& out) {
     RetroDocument doc;
     doc.format = &module;
+    doc.scope = scope;
     doc.fileSize = int64_t(bytes.size());
     doc.loadAddress = -1;
     try {
@@ -63,7 +65,7 @@ bool RunRedirectPass(const WideString& path, WideString& outPath, const FileSnap
     return false;
 }
 
-bool LoadRetroDocument(const WideString& path, RetroDocument& out, const FileSnapshot* file) {
+bool LoadRetroDocument(const WideString& path, RetroDocument& out, const FileSnapshot* file, LoadScope scope) {
     const WideString extension = PathExtension(path);
     FontBytes own;
     const FontBytes* bytes = nullptr;
@@ -73,18 +75,22 @@ bool LoadRetroDocument(const WideString& path, RetroDocument& out, const FileSna
             bytes = BytesForPass(path, kLoadReadLimit, file, own);
             if (!bytes) return false;
         }
-        if (TryModule(*module, *bytes, path, out)) return true;
+        if (TryModule(*module, *bytes, path, scope, out)) return true;
     }
     return false;
 }
 
-bool LoadRetroDocumentFromBytes(ByteSpan bytes, const WideString& path, RetroDocument& out) {
+bool LoadRetroDocumentFromBytes(ByteSpan bytes, const WideString& path, RetroDocument& out, LoadScope scope) {
     const WideString extension = PathExtension(path);
     for (const RetroFormat* module : RetroModules()) {
         if (!ExtensionMatches(*module, extension)) continue;
-        if (TryModule(*module, bytes, path, out)) return true;
+        if (TryModule(*module, bytes, path, scope, out)) return true;
     }
     return false;
+}
+
+bool LoadThumbnailDocument(const WideString& path, RetroDocument& out) {
+    return LoadRetroDocument(path, out, nullptr, LoadScope::kFirstSet);
 }
 
 void CompleteLoadedDocument(RetroDocument& doc) {

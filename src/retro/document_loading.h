@@ -28,11 +28,17 @@ bool RunRedirectPass(const WideString& path, WideString& outPath, const FileSnap
 // to the matching modules in registry order; the first that accepts fills
 // `out`, which is then completed. False when the read fails or no module
 // accepts; `out` is then left empty. With `file`, its bytes stand in for the
-// read.
-bool LoadRetroDocument(const WideString& path, RetroDocument& out, const FileSnapshot* file = nullptr);
+// read. `scope` is handed to the module (see LoadScope).
+bool LoadRetroDocument(const WideString& path, RetroDocument& out, const FileSnapshot* file = nullptr,
+                       LoadScope scope = LoadScope::kEverySet);
 
 // The same over bytes already in memory (fileSize = bytes.size()).
-bool LoadRetroDocumentFromBytes(ByteSpan bytes, const WideString& path, RetroDocument& out);
+bool LoadRetroDocumentFromBytes(ByteSpan bytes, const WideString& path, RetroDocument& out,
+                                LoadScope scope = LoadScope::kEverySet);
+
+// The load behind a thumbnail: only the first set, which is all it shows,
+// with that set's cells exactly as a full load makes them.
+bool LoadThumbnailDocument(const WideString& path, RetroDocument& out);
 
 // Completing a loaded document: cuts sets of charsPerSet characters when the
 // module left `sets` empty, and gives every set without columns the module's

@@ -28,6 +28,11 @@ struct CharSet {
     WideString label;       // empty: the viewer writes its own heading
 };
 
+// How much of a file a load must make ready. A thumbnail shows the first set
+// only, so a module may leave out what lies behind it (further sizes that
+// cost their own rendering or file reads); a window always loads every set.
+enum class LoadScope { kEverySet, kFirstSet };
+
 // What a module's load fills and the viewer draws. Moved, never copied, from
 // the temporary that load filled into its owner.
 struct RetroDocument {
@@ -40,6 +45,7 @@ struct RetroDocument {
     int32_t variant = 0;
     int32_t loadAddress = -1;
     int64_t fileSize = 0;
+    LoadScope scope = LoadScope::kEverySet;  // set before the load slot runs
 
     RetroDocument() = default;
     RetroDocument(RetroDocument&&) = default;

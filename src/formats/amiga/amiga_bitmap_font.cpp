@@ -109,15 +109,11 @@ struct PlaneRef {
     uint32_t offset = 0;
 };
 
-}  // namespace
-
-bool ParseDiskFont(ByteSpan bytes, const WideString& name, AmigaData& data, DiskFontInfo* info) {
-    std::optional<HunkImage> image = ReadHunkFile(bytes);
-    if (!image) return false;
-    const ByteSpan hunk0(image->hunks[0]);
+// Where the DiskFontHeader starts in the first hunk, when the whole TextFont
+// after it lies in the hunk.
+std::optional<uint64_t> FindDiskFontHeader(ByteSpan hunk0) {
     const uint64_t length = hunk0.size();
-    if (length < 120) return false;
-
+    if (length < 120) return std::nullopt;
     // The header usually follows a small code stub ("moveq #-1,d0; rts").
     std::optional<uint64_t> found;
     for (uint64_t h = 0; h < kHeaderSearchLimit; h += 2) {
@@ -127,7 +123,28 @@ bool ParseDiskFont(ByteSpan bytes, const WideString& name, AmigaData& data, Disk
         }
         if (h + 112 > length) break;
     }
-    if (!found || *found + kTextFontEnd > length) return false;
+    if (!found || *found + kTextFontEnd > length) return std::nullopt;
+    return found;
+}
+
+}  // namespace
+
+std::optional<int32_t> DiskFontHeight(ByteSpan bytes) {
+    std::optional<HunkImage> image = ReadHunkFile(bytes);
+    if (!image) return std::nullopt;
+    const ByteSpan hunk0(image->hunks[0]);
+    std::optional<uint64_t> header = FindDiskFontHeader(hunk0);
+    if (!header) return std::nullopt;
+    return int32_t(*BeU16At(hunk0, *header + kYSizeOffset));
+}
+
+bool ParseDiskFont(ByteSpan bytes, const WideString& name, AmigaData& data, DiskFontInfo* info) {
+    std::optional<HunkImage> image = ReadHunkFile(bytes);
+    if (!image) return false;
+    const ByteSpan hunk0(image->hunks[0]);
+    const uint64_t length = hunk0.size();
+    std::optional<uint64_t> found = FindDiskFontHeader(hunk0);
+    if (!found) return false;
     const uint64_t H = *found;
 
     const int32_t ySize = *BeU16At(hunk0, H + kYSizeOffset);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "common/byte_reader.h"
 #include "common/types.h"
@@ -21,6 +22,10 @@ struct DiskFontInfo {
 // Reads one size file and appends it, named `name`, to `data` (its cells to
 // data.pixels). On false nothing has changed, `info` included.
 bool ParseDiskFont(ByteSpan bytes, const WideString& name, AmigaData& data, DiskFontInfo* info);
+
+// The height a size file gives itself (the ySize ParseDiskFont takes), read
+// without building its cells; none when ParseDiskFont could not find it.
+std::optional<int32_t> DiskFontHeight(ByteSpan bytes);
 
 // Appends a raw charset of 256 glyphs of 8 bytes (plus a blank default
 // glyph). `bytes` must hold exactly 2048 bytes; fewer read as blank rows.

@@ -1,6 +1,7 @@
 #include "formats/amiga/amiga_descriptors.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "common/text.h"
 #include "formats/amiga/amiga_bitmap_font.h"
@@ -102,6 +103,27 @@ WideString OutlineTagPath(const WideString& path) {
     return (dot == WideString::npos ? path : path.substr(0, dot)) + u".otag";
 }
 
+namespace {
+
+// A size file read but not yet parsed, with the height it gives itself.
+struct SizeFileCandidate {
+    int32_t height = 0;
+    WideString shownName;
+    FontBytes bytes;
+};
+
+// The size a full load sorts first: the lowest of the sizes that parse, the
+// earliest listed among equals. Trying the files by their own heights finds
+// it while building the cells of that one size only.
+void ParseFirstSize(std::vector<SizeFileCandidate>& candidates, AmigaData& data) {
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const SizeFileCandidate& a, const SizeFileCandidate& b) { return a.height < b.height; });
+    for (const SizeFileCandidate& candidate : candidates)
+        if (ParseDiskFont(candidate.bytes, candidate.shownName, data, nullptr)) return;
+}
+
+}  // namespace
+
 bool LoadFontContents(ByteSpan bytes, const WideString& path, RetroDocument& doc, AmigaData& data) {
     std::optional<uint16_t> count = BeU16At(bytes, 2);
     if (!count || *count < 1 || *count > kMaxContentsEntries) return false;
@@ -110,6 +132,7 @@ bool LoadFontContents(ByteSpan bytes, const WideString& path, RetroDocument& doc
     const WideString folder = CompanionFolder(path);
     const size_t firstNewSize = data.sizes.size();
     std::vector<WideString> missing;
+    std::vector<SizeFileCandidate> candidates;
     for (uint32_t i = 0; i < *count && i < kExaminedEntries; ++i) {
         ByteSpan entry = bytes.subspan(4 + kContentsEntrySize * i, kContentsNameBytes);
         WideString fileName;  // with the platform's separators
@@ -124,9 +147,16 @@ bool LoadFontContents(ByteSpan bytes, const WideString& path, RetroDocument& doc
         // font's folder are not followed.
         if (fileName.empty() || Contains(fileName, u":") || Contains(fileName, u"..")) continue;
         FontBytes sizeFile;
-        if (!ReadCompanionFile(folder + fileName, sizeFile) || !ParseDiskFont(sizeFile, shownName, data, nullptr))
+        if (!ReadCompanionFile(folder + fileName, sizeFile)) {
             missing.push_back(shownName);
+        } else if (doc.scope == LoadScope::kFirstSet) {
+            if (std::optional<int32_t> height = DiskFontHeight(sizeFile))
+                candidates.push_back({*height, std::move(shownName), std::move(sizeFile)});
+        } else if (!ParseDiskFont(sizeFile, shownName, data, nullptr)) {
+            missing.push_back(shownName);
+        }
     }
+    ParseFirstSize(candidates, data);
     std::stable_sort(data.sizes.begin() + std::ptrdiff_t(firstNewSize), data.sizes.end(),
                      [](const AmigaFontSize& a, const AmigaFontSize& b) { return a.ySize < b.ySize; });
 

@@ -8,6 +8,10 @@ namespace gw {
 bool IsAmigaTypefaceFile(ByteSpan bytes) { return IsIntellifontFile(bytes); }
 
 bool ReadAmigaTypeface(ByteSpan bytes, AmigaData& data, RetroDocument& doc) {
+    // The reader stops at the first size that does not fit, so the smallest
+    // size alone is the first set a full reading makes, cell for cell.
+    if (doc.scope == LoadScope::kFirstSet)
+        return ReadIntellifontFile(bytes, std::span(kIntellifontPixelSizes).first(1), data, doc.infoRows);
     return ReadIntellifontFile(bytes, data, doc.infoRows);
 }
 

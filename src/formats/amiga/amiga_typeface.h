@@ -15,7 +15,8 @@ namespace gw {
 bool IsAmigaTypefaceFile(ByteSpan bytes);
 
 // Renders the typeface's outline sizes into `data` (through the Intellifont
-// engine) and adds the engine's rows to `doc`. False when the engine refuses
+// engine; only the smallest when doc.scope asks for the first set) and adds
+// the engine's rows to `doc`. False when the engine refuses
 // the file.
 bool ReadAmigaTypeface(ByteSpan bytes, AmigaData& data, RetroDocument& doc);
 

@@ -88,7 +88,7 @@ HBITMAP MakeRetroThumbnail(const WideString& path, int width, int height) {
     ReadRetroSettings();
     RetroDocument doc;
     try {
-        if (!LoadRetroDocument(path, doc)) return nullptr;
+        if (!LoadThumbnailDocument(path, doc)) return nullptr;
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
