@@ -125,3 +125,23 @@ def write_font_mutants(contents_file, out_dir, seed, limit):
                 f.write(mutant)
             paths.append(os.path.join(folder, os.path.basename(contents_file)))
     return paths
+
+
+def collection_bytes(members):
+    """A TrueType collection of MEMBERS (SFNT files) as bytes: each member's
+    table offsets moved to where it lies in the collection."""
+    blobs = []
+    for member in members:
+        with open(member, "rb") as f:
+            blobs.append(f.read())
+    header = 12 + 4 * len(blobs)
+    offsets, body = [], b""
+    for blob in blobs:
+        base = header + len(body)
+        offsets.append(base)
+        shifted = bytearray(blob)
+        for i in range(struct.unpack_from(">H", blob, 4)[0]):
+            at = 12 + 16 * i + 8
+            struct.pack_into(">I", shifted, at, struct.unpack_from(">I", blob, at)[0] + base)
+        body += bytes(shifted) + b"\0" * (-len(shifted) % 4)
+    return b"ttcf" + struct.pack(">II", 0x10000, len(blobs)) + struct.pack(">%dI" % len(blobs), *offsets) + body

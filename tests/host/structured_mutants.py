@@ -20,6 +20,8 @@ import random
 import struct
 import zlib
 
+from mutants import collection_bytes
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.abspath(os.path.join(HERE, "..", ".."))
 FONTS = os.path.join(ROOT, "build", "test-fonts")
@@ -408,24 +410,6 @@ def _mutate_resources(data, kind, target, rng):
 
 # --- containers -------------------------------------------------------------------
 
-def make_collection(members):
-    blobs = []
-    for member in members:
-        with open(member, "rb") as f:
-            blobs.append(f.read())
-    header = 12 + 4 * len(blobs)
-    offsets, body = [], b""
-    for blob in blobs:
-        base = header + len(body)
-        offsets.append(base)
-        shifted = bytearray(blob)
-        for i in range(struct.unpack_from(">H", blob, 4)[0]):
-            at = 12 + 16 * i + 8
-            struct.pack_into(">I", shifted, at, struct.unpack_from(">I", blob, at)[0] + base)
-        body += bytes(shifted) + b"\0" * (-len(shifted) % 4)
-    return b"ttcf" + struct.pack(">II", 0x10000, len(blobs)) + struct.pack(">%dI" % len(blobs), *offsets) + body
-
-
 def pack_woff(sfnt):
     """A WOFF 1.0 of SFNT, each table compressed when that makes it smaller.
     The tables go in as they lie in the SFNT, damage and all."""
@@ -501,7 +485,7 @@ def pack_woff2(sfnt):
 def source_bytes(name):
     kind, where = SOURCES[name]
     if kind == "ttc":
-        return make_collection(where)
+        return collection_bytes(where)
     with open(where, "rb") as f:
         return f.read()
 

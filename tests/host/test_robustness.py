@@ -21,7 +21,7 @@ import unittest
 import hostlib
 import memory_trend
 from hostlib import ArchTestCase, BUILD, facts, for_each_arch, key_values
-from mutants import write_font_mutants, write_mutants
+from mutants import collection_bytes, write_font_mutants, write_mutants
 
 FONTS = os.path.join(BUILD, "test-fonts")
 CORPUS = os.path.abspath(os.path.join(hostlib.ROOT, "..", "shared", "corpus"))
@@ -63,25 +63,8 @@ def corpus(*parts):
 def make_collection(out, members):
     """A small TrueType collection of MEMBERS (SFNT files), so that face
     switching is exercised without the 25 MB CJK collections."""
-    blobs = []
-    for member in members:
-        with open(member, "rb") as f:
-            blobs.append(f.read())
-    header = 12 + 4 * len(blobs)
-    offsets, body = [], b""
-    for blob in blobs:
-        base = header + len(body)
-        offsets.append(base)
-        num_tables = struct.unpack_from(">H", blob, 4)[0]
-        shifted = bytearray(blob)
-        for i in range(num_tables):
-            at = 12 + 16 * i + 8
-            struct.pack_into(">I", shifted, at, struct.unpack_from(">I", blob, at)[0] + base)
-        body += bytes(shifted) + b"\0" * (-len(shifted) % 4)
     with open(out, "wb") as f:
-        f.write(b"ttcf" + struct.pack(">II", 0x10000, len(blobs)))
-        f.write(struct.pack(">%dI" % len(blobs), *offsets))
-        f.write(body)
+        f.write(collection_bytes(members))
     return out
 
 
