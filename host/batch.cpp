@@ -32,17 +32,6 @@ struct Snapshot {
     unsigned long tempFiles = 0;
 };
 
-unsigned long long PrivateBytes() {
-    PROCESS_MEMORY_COUNTERS_EX counters{};
-    counters.cb = sizeof counters;
-    if (!GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
-                              sizeof counters))
-        return 0;
-    // Wine fills PagefileUsage with the same committed private memory when
-    // it leaves PrivateUsage empty.
-    return counters.PrivateUsage ? counters.PrivateUsage : counters.PagefileUsage;
-}
-
 unsigned long CountTempFiles() {
     wchar_t folder[MAX_PATH + 1] = {};
     DWORD n = GetTempPathW(MAX_PATH, folder);

@@ -9,19 +9,11 @@
 #include "clipboard.h"
 #include "facts.h"
 #include "lister_window.h"
+#include "resource_counts.h"
 #include "window_capture.h"
 
 namespace gw::host {
 namespace {
-
-unsigned long long PrivateBytes() {
-    PROCESS_MEMORY_COUNTERS_EX counters{};
-    counters.cb = sizeof counters;
-    if (!GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
-                              sizeof counters))
-        return 0;
-    return counters.PrivateUsage ? counters.PrivateUsage : counters.PagefileUsage;
-}
 
 // Address space in use: what limits a 32-bit process before memory does.
 unsigned long long UsedAddressSpace() {

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 #include <winternl.h>
+#include <psapi.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -229,6 +230,17 @@ std::string FormatResources(const ResourceCounts& counts) {
 
 std::string FormatResourceSources(const ResourceCounts& counts) {
     return std::string("gdi:") + counts.gdiSource + " user:" + counts.userSource + " handles:" + counts.handleSource;
+}
+
+unsigned long long PrivateBytes() {
+    PROCESS_MEMORY_COUNTERS_EX counters{};
+    counters.cb = sizeof counters;
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                              sizeof counters))
+        return 0;
+    // Wine fills PagefileUsage with the same committed private memory when
+    // it leaves PrivateUsage empty.
+    return counters.PrivateUsage ? counters.PrivateUsage : counters.PagefileUsage;
 }
 
 }  // namespace gw::host

@@ -24,6 +24,9 @@ struct ResourceCounts {
 };
 
 ResourceCounts MeasureResources();
+
+// The process's committed private memory, in bytes; 0 when unknown.
+unsigned long long PrivateBytes();
 // "gdi=G user=U handles=H"
 std::string FormatResources(const ResourceCounts& counts);
 // "gdi:SOURCE user:SOURCE handles:SOURCE"
