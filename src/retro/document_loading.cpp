@@ -90,7 +90,7 @@ bool LoadRetroDocumentFromBytes(ByteSpan bytes, const WideString& path, RetroDoc
 }
 
 bool LoadThumbnailDocument(const WideString& path, RetroDocument& out) {
-    return LoadRetroDocument(path, out, nullptr, LoadScope::kFirstSet);
+    return LoadRetroDocument(path, out, nullptr, LoadScope::kThumbnail);
 }
 
 void CompleteLoadedDocument(RetroDocument& doc) {

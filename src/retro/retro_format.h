@@ -28,10 +28,12 @@ struct CharSet {
     WideString label;       // empty: the viewer writes its own heading
 };
 
-// How much of a file a load must make ready. A thumbnail shows the first set
-// only, so a module may leave out what lies behind it (further sizes that
-// cost their own rendering or file reads); a window always loads every set.
-enum class LoadScope { kEverySet, kFirstSet };
+// How much of a file a load must make ready. A thumbnail shows the first
+// charsPerSet characters of the first set only, so a module may leave out
+// what lies behind them (further sizes that cost their own rendering or file
+// reads; the pixels of later characters, whose cells may stay blank); a
+// window always loads every set whole.
+enum class LoadScope { kEverySet, kThumbnail };
 
 // What a module's load fills and the viewer draws. Moved, never copied, from
 // the temporary that load filled into its owner.

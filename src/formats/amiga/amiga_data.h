@@ -3,6 +3,7 @@
 // all land here in the same records, so the module's slots serve them alike.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -16,6 +17,8 @@ namespace gw {
 // whose cells would pass it is not added. Keeps a hostile header (1024 rows of
 // 1024-pixel cells for 257 glyphs) from claiming a quarter gigabyte.
 constexpr size_t kAmigaPixelLimit = 12'000'000;
+// Characters per set in the viewer's grid, and so the most a thumbnail shows.
+constexpr int32_t kAmigaCharsPerSet = 256;
 
 struct AmigaGlyph {
     int32_t pixelOffset = 0;  // index in AmigaData::pixels of the cell's top-left pixel
@@ -45,6 +48,9 @@ struct AmigaFontSize {
     // Outline sizes only; empty codes marks a bitmap size.
     std::vector<uint32_t> codes;
     std::map<uint32_t, int32_t> codeToGlyph;
+    // The colour of each pixel byte, plain [0] and inverse [1]: worked out
+    // once when the load is complete, so drawing a cell is a lookup a pixel.
+    std::array<std::array<uint32_t, 256>, 2> colours{};
 };
 
 struct AmigaData {

@@ -149,7 +149,7 @@ bool LoadFontContents(ByteSpan bytes, const WideString& path, RetroDocument& doc
         FontBytes sizeFile;
         if (!ReadCompanionFile(folder + fileName, sizeFile)) {
             missing.push_back(shownName);
-        } else if (doc.scope == LoadScope::kFirstSet) {
+        } else if (doc.scope == LoadScope::kThumbnail) {
             if (std::optional<int32_t> height = DiskFontHeight(sizeFile))
                 candidates.push_back({*height, std::move(shownName), std::move(sizeFile)});
         } else if (!ParseDiskFont(sizeFile, shownName, data, nullptr)) {

@@ -42,7 +42,7 @@ float CapHeightRef(IntellifontEngine& engine) {
     if (engine.capHeightRef < 0) {
         engine.capHeightRef = kDefaultCapHeight;
         if (auto id = LookupId(engine, kCapitalH)) {
-            if (const DecodedGlyph* h = DecodeGlyph(engine, *id)) engine.capHeightRef = h->yMax;
+            if (const DecodedGlyph* h = DecodeGlyphMetrics(engine, *id)) engine.capHeightRef = h->yMax;
         }
     }
     return engine.capHeightRef;
@@ -71,7 +71,7 @@ bool BuildCharOutline(IntellifontEngine& engine, uint32_t code, CharOutline& out
     outline = CharOutline{};
     if (auto id = LookupId(engine, code)) {
         // A mapped code is never composed, even when its record is damaged.
-        const DecodedGlyph* glyph = DecodeGlyph(engine, *id);
+        const DecodedGlyph* glyph = DecodeGlyphMetrics(engine, *id);
         if (!glyph) return false;
         SetSingleGlyph(outline, *id, *glyph);
         return true;
@@ -81,7 +81,7 @@ bool BuildCharOutline(IntellifontEngine& engine, uint32_t code, CharOutline& out
     if (!row) return false;
     auto baseId = LookupId(engine, row->base);
     if (!baseId) return false;
-    const DecodedGlyph* base = DecodeGlyph(engine, *baseId);
+    const DecodedGlyph* base = DecodeGlyphMetrics(engine, *baseId);
     if (!base) return false;
     SetSingleGlyph(outline, *baseId, *base);
     outline.composed = true;
@@ -89,7 +89,7 @@ bool BuildCharOutline(IntellifontEngine& engine, uint32_t code, CharOutline& out
 
     auto accentId = LookupId(engine, row->accent);
     if (!accentId) return false;
-    const DecodedGlyph* accent = DecodeGlyph(engine, *accentId);
+    const DecodedGlyph* accent = DecodeGlyphMetrics(engine, *accentId);
     if (!accent) return false;
 
     const float centred = (base->xMin + base->xMax - accent->xMin - accent->xMax) / 2;
@@ -121,17 +121,35 @@ bool BuildCharOutline(IntellifontEngine& engine, uint32_t code, CharOutline& out
     return true;
 }
 
-std::vector<uint32_t> SupportedCodes(IntellifontEngine& engine) {
-    std::vector<uint32_t> codes;
-    CharOutline outline;
+std::vector<SupportedCharacter> SupportedCharacters(IntellifontEngine& engine) {
+    std::vector<SupportedCharacter> characters;
+    characters.reserve(kCharacterTable.size() + kCompositionTable.size());
+    SupportedCharacter c;
     for (const CharTableRow& row : kCharacterTable) {
-        if (BuildCharOutline(engine, row.code, outline)) codes.push_back(row.code);
+        if (!BuildCharOutline(engine, row.code, c.outline)) continue;
+        c.code = row.code;
+        characters.push_back(std::move(c));
     }
     for (const CompositionRow& row : kCompositionTable) {
-        if (!FindCharRow(row.code) && BuildCharOutline(engine, row.code, outline)) codes.push_back(row.code);
+        if (FindCharRow(row.code) || !BuildCharOutline(engine, row.code, c.outline)) continue;
+        c.code = row.code;
+        characters.push_back(std::move(c));
     }
-    std::sort(codes.begin(), codes.end());
-    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+    // A code listed twice builds the same outline both times (its glyphs are
+    // cached by then): the first is kept.
+    std::stable_sort(characters.begin(), characters.end(),
+                     [](const SupportedCharacter& a, const SupportedCharacter& b) { return a.code < b.code; });
+    characters.erase(std::unique(characters.begin(), characters.end(),
+                                 [](const SupportedCharacter& a, const SupportedCharacter& b) {
+                                     return a.code == b.code;
+                                 }),
+                     characters.end());
+    return characters;
+}
+
+std::vector<uint32_t> SupportedCodes(IntellifontEngine& engine) {
+    std::vector<uint32_t> codes;
+    for (const SupportedCharacter& c : SupportedCharacters(engine)) codes.push_back(c.code);
     return codes;
 }
 

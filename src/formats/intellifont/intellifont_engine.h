@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory_resource>
 #include <optional>
 #include <span>
 #include <vector>
@@ -52,26 +53,52 @@ struct Contour {
     float area = 0;       // signed area of the 4-step polygon; > 0: counter-clockwise, y up
 };
 
-// A character record in font units relative to the record's origin.
+// A character record in font units relative to the record's origin. The
+// metrics come first; the contours are read when a caller first needs them.
 struct DecodedGlyph {
-    std::vector<Contour> contours;
+    std::vector<Contour> contours;  // filled by DecodeGlyph, not DecodeGlyphMetrics
     float xMin = 0;
     float yMin = 0;
     float xMax = 0;
     float yMax = 0;
     float advance = 0;
+    // What the contours hold, known before they are read: points, and the
+    // points whose segment to the next is a curve.
+    size_t pointCount = 0;
+    size_t curveCount = 0;
+    // Where the contours are read from.
+    bool contoursRead = false;
+    uint32_t contoursStart = 0;
+    int32_t contourLimit = 0;
+    float xOrigin = 0;
+    float yOrigin = 0;
 };
+
+struct PolygonPoint {
+    float x = 0;
+    float y = 0;
+};
+using Polygon = std::vector<PolygonPoint>;
 
 // One reading of one typeface. Lives for one ReadIntellifontFile call.
 struct IntellifontEngine {
+    IntellifontEngine() = default;
+    // The maps point into the engine's own arena.
+    IntellifontEngine(const IntellifontEngine&) = delete;
+    IntellifontEngine& operator=(const IntellifontEngine&) = delete;
+
     FontBytes bytes;
-    std::map<int32_t, DirectoryEntry> directory;
-    std::map<int32_t, DecodedGlyph> glyphCache;
+    // The directory and the glyphs are hundreds of small nodes that all go
+    // with the engine: an arena makes them at a fraction of a heap call each.
+    std::pmr::monotonic_buffer_resource arena;
+    std::pmr::map<int32_t, DirectoryEntry> directory{&arena};
+    std::pmr::map<int32_t, DecodedGlyph> glyphCache{&arena};
     float capHeightRef = -1;  // accent height reference; worked out on first need
     // Spent on glyphCache, held to kIntellifontMaxDecodedPoints and
     // kIntellifontMaxClassifyTests.
     size_t decodedPoints = 0;
     double classifyTests = 0;
+    std::vector<Polygon> classifyPolygons;  // reused from glyph to glyph
 };
 
 // A placed glyph of a character outline, shifted by (dx, dy) font units.
@@ -92,11 +119,6 @@ struct CharOutline {
     bool composed = false;
 };
 
-struct PolygonPoint {
-    float x = 0;
-    float y = 0;
-};
-using Polygon = std::vector<PolygonPoint>;
 
 // Signed area cells of a W x H pixel grid, y pointing down. Each row has two
 // cells beyond the right edge that take the spill-over of edges at x >= W;
@@ -142,6 +164,10 @@ bool ParseTypeface(IntellifontEngine& engine, ByteSpan bytes);
 // would take the engine past one of its decoding budgets. The pointer stays
 // valid for the life of the engine.
 const DecodedGlyph* DecodeGlyph(IntellifontEngine& engine, int32_t id);
+// The same without reading the contours (left empty until DecodeGlyph asks):
+// the metrics and the point and curve counts, at a fraction of the work.
+// Null in exactly the cases DecodeGlyph gives null.
+const DecodedGlyph* DecodeGlyphMetrics(IntellifontEngine& engine, int32_t id);
 // The contour as a polygon, each curve replaced by `steps` straight pieces.
 Polygon FlattenContour(const Contour& contour, int steps);
 // The same into `out` (cleared first), for callers that reuse storage.
@@ -172,5 +198,11 @@ std::optional<int32_t> LookupId(const IntellifontEngine& engine, uint32_t code);
 bool BuildCharOutline(IntellifontEngine& engine, uint32_t code, CharOutline& outline);
 // Every Unicode code the typeface can show, ascending, without repeats.
 std::vector<uint32_t> SupportedCodes(IntellifontEngine& engine);
+// The same codes with the outline each is drawn with.
+struct SupportedCharacter {
+    uint32_t code = 0;
+    CharOutline outline;
+};
+std::vector<SupportedCharacter> SupportedCharacters(IntellifontEngine& engine);
 
 }  // namespace gw

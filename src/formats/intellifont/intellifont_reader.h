@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -27,9 +28,12 @@ inline constexpr size_t kIntellifontMinCharacters = 20;
 // were, when the typeface is refused or no size fits.
 bool ReadIntellifontFile(ByteSpan bytes, AmigaData& data, std::vector<InfoRow>& infoRows);
 
-// The same at the given pixel sizes, in ascending order. The fuzzer renders
-// one size per input: the reader's every step, at a fraction of the work.
+// The same at the given pixel sizes, in ascending order, drawing only the
+// first `drawnCharacters` characters of each size: the cells of the rest are
+// there, with their metrics, but blank. A thumbnail shows one size's first
+// characters; the fuzzer renders one size per input, the reader's every step
+// at a fraction of the work.
 bool ReadIntellifontFile(ByteSpan bytes, std::span<const int32_t> pixelSizes, AmigaData& data,
-                         std::vector<InfoRow>& infoRows);
+                         std::vector<InfoRow>& infoRows, size_t drawnCharacters = SIZE_MAX);
 
 }  // namespace gw

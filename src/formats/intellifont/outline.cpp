@@ -35,22 +35,21 @@ bool ReadContour(ByteSpan record, uint32_t start, float xOrigin, float yOrigin, 
     const uint64_t end = yDeltas + *e;
     if (end > record.size()) return false;
 
+    // Everything up to `end` lies inside the record (checked above).
+    const uint8_t* bytes = record.data();
+    auto wordAt = [bytes](uint64_t offset) { return uint16_t(bytes[offset] << 8 | bytes[offset + 1]); };
     contour.points.resize(*n);
-    std::vector<bool> straight(*n);
     for (uint16_t k = 0; k < *n; ++k) {
-        const uint16_t xw = *BeU16At(record, xWords + 2ull * k);
-        const uint16_t yw = *BeU16At(record, yWords + 2ull * k);
-        contour.points[k].x = float(xw & kCoordinateMask) - xOrigin;
-        contour.points[k].y = float(yw & kCoordinateMask) - yOrigin;
-        straight[k] = (xw & kStraightFlag) != 0;
+        contour.points[k].x = float(wordAt(xWords + 2ull * k) & kCoordinateMask) - xOrigin;
+        contour.points[k].y = float(wordAt(yWords + 2ull * k) & kCoordinateMask) - yOrigin;
     }
     uint16_t delta = 0;
-    for (uint16_t k = 0; k < *n; ++k) {
-        if (straight[k] || delta >= *e) continue;
+    for (uint16_t k = 0; k < *n && delta < *e; ++k) {
+        if (wordAt(xWords + 2ull * k) & kStraightFlag) continue;
         OutlinePoint& p = contour.points[k];
         const OutlinePoint& q = contour.points[(k + 1u) % *n];
-        const float dx = float(int8_t(*U8At(record, xDeltas + delta)));
-        const float dy = float(int8_t(*U8At(record, yDeltas + delta)));
+        const float dx = float(int8_t(bytes[xDeltas + delta]));
+        const float dy = float(int8_t(bytes[yDeltas + delta]));
         ++delta;
         p.curveToNext = true;
         p.controlX = (p.x + q.x) / 2 + 2 * dx;
@@ -64,6 +63,7 @@ bool ReadContour(ByteSpan record, uint32_t start, float xOrigin, float yOrigin, 
 // record over budget is turned away before anything is read or allocated.
 struct RecordCost {
     size_t points = 0;
+    size_t curves = 0;         // points whose segment to the next is a curve
     double classifyTests = 0;  // as if every curve flag found a delta
 };
 
@@ -84,7 +84,13 @@ RecordCost MeasureRecord(ByteSpan record, uint32_t start, int contours) {
         const size_t polygon = *n + size_t(kClassifySteps - 1) * std::min(*n, *e);
         const double v = double(polygon);
         const double s = double(SampleCount(polygon));
+        // ReadContour gives a curve to each point without the straight flag
+        // while deltas last.
+        const uint8_t* xWords = record.data() + start + 4;  // inside the record (checked above)
+        size_t bent = 0;
+        for (uint16_t k = 0; k < *n; ++k) bent += (xWords[2 * k] & (kStraightFlag >> 8)) == 0;
         cost.points += *n;
+        cost.curves += std::min<size_t>(bent, *e);
         vertices += v;
         samples += s;
         samplesTimesVertices += s * v;
@@ -106,41 +112,68 @@ float PolygonArea(const Polygon& polygon) {
     return float(sum / 2);
 }
 
-// Even-odd rule against a closed polygon.
-bool Inside(const Polygon& polygon, PolygonPoint sample) {
-    bool inside = false;
-    const size_t count = polygon.size();
-    for (size_t k = 0; k < count; ++k) {
-        const PolygonPoint& prev = polygon[k == 0 ? count - 1 : k - 1];
-        const PolygonPoint& cur = polygon[k];
-        if ((cur.y > sample.y) == (prev.y > sample.y)) continue;
-        const float crossing = cur.x + (sample.y - cur.y) * (prev.x - cur.x) / (prev.y - cur.y);
-        if (sample.x < crossing) inside = !inside;
+struct Box {
+    float left = 0, top = 0, right = 0, bottom = 0;
+    bool Holds(PolygonPoint p) const { return p.x >= left && p.x <= right && p.y >= top && p.y <= bottom; }
+};
+
+Box BoxOf(const Polygon& polygon) {
+    Box box;
+    if (polygon.empty()) return box;
+    box = {polygon[0].x, polygon[0].y, polygon[0].x, polygon[0].y};
+    for (const PolygonPoint& p : polygon) {
+        box.left = std::min(box.left, p.x);
+        box.right = std::max(box.right, p.x);
+        box.top = std::min(box.top, p.y);
+        box.bottom = std::max(box.bottom, p.y);
     }
-    return inside;
+    return box;
 }
 
-// Contour j contains contour i when more than half of i's samples lie in j.
-bool Contains(const Polygon& outer, const Polygon& inner) {
-    if (inner.empty()) return false;
+// Contour j contains contour i when more than half of i's samples lie in j,
+// by the even-odd rule. A sample outside the outer polygon's box crosses its
+// edges an even number of times or not at all, so it is out without a walk
+// round the edges; the others share one walk.
+bool Contains(const Polygon& outer, const Box& outerBox, const Polygon& inner) {
+    if (inner.empty() || outer.empty()) return false;
     const size_t stride = std::max<size_t>(1, inner.size() / kNestingSamples);
-    size_t hits = 0;
-    for (size_t k = 0; k < inner.size(); k += stride) {
-        if (Inside(outer, inner[k])) ++hits;
+    constexpr size_t kMaxSamples = 2 * kNestingSamples;  // samples of any polygon: size / (size / 8) < 16
+    PolygonPoint samples[kMaxSamples];
+    bool inside[kMaxSamples] = {};
+    size_t count = 0;
+    for (size_t k = 0; k < inner.size() && count < kMaxSamples; k += stride) {
+        if (outerBox.Holds(inner[k])) samples[count++] = inner[k];
     }
+    const size_t edges = outer.size();
+    for (size_t k = 0; k < edges; ++k) {
+        const PolygonPoint& prev = outer[k == 0 ? edges - 1 : k - 1];
+        const PolygonPoint& cur = outer[k];
+        for (size_t s = 0; s < count; ++s) {
+            const PolygonPoint sample = samples[s];
+            if ((cur.y > sample.y) == (prev.y > sample.y)) continue;
+            const float crossing = cur.x + (sample.y - cur.y) * (prev.x - cur.x) / (prev.y - cur.y);
+            if (sample.x < crossing) inside[s] = !inside[s];
+        }
+    }
+    size_t hits = 0;
+    for (size_t s = 0; s < count; ++s) hits += inside[s];
     return hits * 2 > SampleCount(inner.size());
 }
 
-void Classify(DecodedGlyph& glyph) {
-    std::vector<Polygon> polygons(glyph.contours.size());
+// The polygons live in the engine between glyphs, so classifying a
+// repertoire allocates only while they still grow.
+void Classify(DecodedGlyph& glyph, std::vector<Polygon>& polygons) {
+    if (polygons.size() < glyph.contours.size()) polygons.resize(glyph.contours.size());
+    Box boxes[kIntellifontMaxContours];  // a glyph keeps at most that many contours
     for (size_t i = 0; i < glyph.contours.size(); ++i) {
         FlattenContour(glyph.contours[i], kClassifySteps, polygons[i]);
         glyph.contours[i].area = PolygonArea(polygons[i]);
+        boxes[i] = BoxOf(polygons[i]);
     }
     for (size_t i = 0; i < glyph.contours.size(); ++i) {
         int32_t nesting = 0;
         for (size_t j = 0; j < glyph.contours.size(); ++j) {
-            if (j != i && Contains(polygons[j], polygons[i])) ++nesting;
+            if (j != i && Contains(polygons[j], boxes[j], polygons[i])) ++nesting;
         }
         glyph.contours[i].nesting = nesting;
     }
@@ -148,7 +181,7 @@ void Classify(DecodedGlyph& glyph) {
 
 }  // namespace
 
-const DecodedGlyph* DecodeGlyph(IntellifontEngine& engine, int32_t id) {
+const DecodedGlyph* DecodeGlyphMetrics(IntellifontEngine& engine, int32_t id) {
     if (auto cached = engine.glyphCache.find(id); cached != engine.glyphCache.end()) return &cached->second;
     auto entry = engine.directory.find(id);
     if (entry == engine.directory.end()) return nullptr;
@@ -164,44 +197,64 @@ const DecodedGlyph* DecodeGlyph(IntellifontEngine& engine, int32_t id) {
 
     // The metrics block lies inside the record (checked above).
     auto word = [&](uint32_t offset) { return float(*BeU16At(record, m + offset)); };
-    const float xOrigin = word(8);
-    const float yOrigin = word(10);
     DecodedGlyph glyph;
-    glyph.advance = word(12) - xOrigin;
+    glyph.xOrigin = word(8);
+    glyph.yOrigin = word(10);
+    glyph.advance = word(12) - glyph.xOrigin;
 
     const bool hasOutline = header.count != kNoOutline && header.contours != kNoOutline &&
                             uint32_t(header.contours) + 4 <= record.size() &&
                             uint32_t(header.count) + 2 <= record.size();
     if (hasOutline) {
-        glyph.xMin = word(0) - xOrigin;
-        glyph.yMin = word(2) - yOrigin;
-        glyph.xMax = word(4) - xOrigin;
-        glyph.yMax = word(6) - yOrigin;
+        glyph.xMin = word(0) - glyph.xOrigin;
+        glyph.yMin = word(2) - glyph.yOrigin;
+        glyph.xMax = word(4) - glyph.xOrigin;
+        glyph.yMax = word(6) - glyph.yOrigin;
 
         const uint16_t count = *BeU16At(record, header.count);
         const int limit = std::min<int>(count, kIntellifontMaxContours);
+        // The budgets are charged here, when an id is first asked for, so
+        // which ids fit them does not depend on whose contours are read.
         const RecordCost cost = MeasureRecord(record, header.contours, limit);
         if (cost.points > kIntellifontMaxDecodedPoints - engine.decodedPoints) return nullptr;
         if (engine.classifyTests + cost.classifyTests > kIntellifontMaxClassifyTests) return nullptr;
         engine.decodedPoints += cost.points;
         engine.classifyTests += cost.classifyTests;
-
-        uint32_t start = header.contours;
-        for (int c = 0; c < limit; ++c) {
-            Contour contour;
-            uint32_t next = 0;
-            if (!ReadContour(record, start, xOrigin, yOrigin, contour, next)) break;
-            glyph.contours.push_back(std::move(contour));
-            start = next;
-        }
-        Classify(glyph);
+        glyph.pointCount = cost.points;
+        glyph.curveCount = cost.curves;
+        glyph.contoursStart = header.contours;
+        glyph.contourLimit = limit;
     }
     return &engine.glyphCache.emplace(id, std::move(glyph)).first->second;
+}
+
+const DecodedGlyph* DecodeGlyph(IntellifontEngine& engine, int32_t id) {
+    if (!DecodeGlyphMetrics(engine, id)) return nullptr;
+    DecodedGlyph& glyph = engine.glyphCache.find(id)->second;
+    if (glyph.contoursRead) return &glyph;
+    glyph.contoursRead = true;
+    // The metrics pass checked the entry's range against the bytes.
+    const DirectoryEntry& entry = engine.directory.find(id)->second;
+    const ByteSpan record = ByteSpan(engine.bytes).subspan(entry.offset, entry.length);
+    uint32_t start = glyph.contoursStart;
+    glyph.contours.reserve(size_t(glyph.contourLimit));
+    for (int c = 0; c < glyph.contourLimit; ++c) {
+        Contour contour;
+        uint32_t next = 0;
+        if (!ReadContour(record, start, glyph.xOrigin, glyph.yOrigin, contour, next)) break;
+        glyph.contours.push_back(std::move(contour));
+        start = next;
+    }
+    Classify(glyph, engine.classifyPolygons);
+    return &glyph;
 }
 
 void FlattenContour(const Contour& contour, int steps, Polygon& out) {
     out.clear();
     const size_t count = contour.points.size();
+    size_t curves = 0;
+    for (const OutlinePoint& p : contour.points) curves += p.curveToNext;
+    out.reserve(count + (steps > 1 ? curves * size_t(steps - 1) : 0));
     for (size_t k = 0; k < count; ++k) {
         const OutlinePoint& p = contour.points[k];
         out.push_back({p.x, p.y});

@@ -25,11 +25,6 @@ struct DesignMetrics {
     float right = 0;
 };
 
-struct CharacterOutline {
-    uint32_t code = 0;
-    CharOutline outline;
-};
-
 // What drawing a character costs: every polygon edge walks at most all rows
 // of the cell. Ordinary typefaces spend a few million of these units on all
 // five sizes; a crafted one (hundreds of characters built from one huge,
@@ -37,28 +32,23 @@ struct CharacterOutline {
 // as sizes past the pixel store are.
 constexpr double kMaxRasterWork = 128e6;
 
-double RasterWork(IntellifontEngine& engine, const std::vector<CharacterOutline>& characters, float scale,
+double RasterWork(IntellifontEngine& engine, const std::vector<SupportedCharacter>& characters, float scale,
                   int32_t cellHeight) {
     double vertices = 0;
-    for (const CharacterOutline& c : characters) {
+    for (const SupportedCharacter& c : characters) {
         for (const Component& component : c.outline.components) {
-            const DecodedGlyph* glyph = DecodeGlyph(engine, component.id);
+            const DecodedGlyph* glyph = DecodeGlyphMetrics(engine, component.id);
             if (!glyph) continue;
             const int steps = CurveSteps(*glyph, scale);
-            for (const Contour& contour : glyph->contours) {
-                vertices += double(contour.points.size());
-                for (const OutlinePoint& p : contour.points) {
-                    if (p.curveToNext) vertices += steps - 1;
-                }
-            }
+            vertices += double(glyph->pointCount) + double(glyph->curveCount) * (steps - 1);
         }
     }
     return vertices * double(cellHeight);
 }
 
-DesignMetrics MeasureRepertoire(const std::vector<CharacterOutline>& characters) {
+DesignMetrics MeasureRepertoire(const std::vector<SupportedCharacter>& characters) {
     DesignMetrics m;
-    for (const CharacterOutline& c : characters) {
+    for (const SupportedCharacter& c : characters) {
         if (c.code >= kIntellifontMetricsCodeLimit) continue;
         m.top = std::max(m.top, c.outline.yMax);
         m.bottom = std::max(m.bottom, -c.outline.yMin);
@@ -73,9 +63,9 @@ DesignMetrics MeasureRepertoire(const std::vector<CharacterOutline>& characters)
 int32_t CeilToInt(float v) { return int32_t(std::ceil(v)); }
 
 // Renders the repertoire at one pixel size; false when the size would not fit.
-bool AppendSize(IntellifontEngine& engine, const std::vector<CharacterOutline>& characters,
-                const DesignMetrics& metrics, int32_t pixelSize, RasterWorkspace& workspace, double& work,
-                AmigaData& data) {
+bool AppendSize(IntellifontEngine& engine, const std::vector<SupportedCharacter>& characters,
+                const DesignMetrics& metrics, int32_t pixelSize, size_t drawnCharacters, RasterWorkspace& workspace,
+                double& work, AmigaData& data) {
     const float s = float(pixelSize) / kIntellifontUnitsPerEm;
     const int32_t left = CeilToInt(s * metrics.left);
     const int32_t ascent = CeilToInt(s * metrics.top);
@@ -115,8 +105,9 @@ bool AppendSize(IntellifontEngine& engine, const std::vector<CharacterOutline>& 
     for (size_t i = 0; i < characters.size(); ++i) {
         const CharOutline& outline = characters[i].outline;
         const size_t offset = firstCell + i * cellBytes;
-        RasteriseOutline(engine, outline, s, float(originX), float(originY), cellWidth, cellHeight,
-                         std::span<uint8_t>(data.pixels).subspan(offset, cellBytes), workspace);
+        if (i < drawnCharacters)
+            RasteriseOutline(engine, outline, s, float(originX), float(originY), cellWidth, cellHeight,
+                             std::span<uint8_t>(data.pixels).subspan(offset, cellBytes), workspace);
         AmigaGlyph glyph;
         glyph.pixelOffset = int32_t(offset);
         glyph.width = cellWidth;
@@ -141,33 +132,25 @@ bool AppendSize(IntellifontEngine& engine, const std::vector<CharacterOutline>& 
     return true;
 }
 
-bool ReadTypeface(ByteSpan bytes, std::span<const int32_t> pixelSizes, AmigaData& data,
+bool ReadTypeface(ByteSpan bytes, std::span<const int32_t> pixelSizes, size_t drawnCharacters, AmigaData& data,
                   std::vector<InfoRow>& infoRows) {
     IntellifontEngine engine;
     if (!ParseTypeface(engine, bytes)) return false;
 
-    const std::vector<uint32_t> codes = SupportedCodes(engine);
-    if (codes.size() < kIntellifontMinCharacters) return false;
-    std::vector<CharacterOutline> characters;
-    characters.reserve(codes.size());
-    for (uint32_t code : codes) {
-        CharacterOutline c;
-        c.code = code;
-        // Every supported code builds (that is what made it supported).
-        if (BuildCharOutline(engine, code, c.outline)) characters.push_back(std::move(c));
-    }
+    const std::vector<SupportedCharacter> characters = SupportedCharacters(engine);
+    if (characters.size() < kIntellifontMinCharacters) return false;
 
     const DesignMetrics metrics = MeasureRepertoire(characters);
     RasterWorkspace workspace;
     double work = 0;
     const size_t sizesBefore = data.sizes.size();
     for (int32_t pixelSize : pixelSizes) {
-        if (!AppendSize(engine, characters, metrics, pixelSize, workspace, work, data)) break;
+        if (!AppendSize(engine, characters, metrics, pixelSize, drawnCharacters, workspace, work, data)) break;
     }
     if (data.sizes.size() == sizesBefore) return false;
 
     infoRows.push_back({Utf8ToWide("Glyphs"), FormatWide("%d ids  (%d characters incl. composed accents)",
-                                                         int(engine.directory.size()), int(codes.size()))});
+                                                         int(engine.directory.size()), int(characters.size()))});
     infoRows.push_back({Utf8ToWide("Rendering"),
                         Utf8ToWide("unhinted outlines, 8782 units per em; missing accented letters are composed "
                                    "from base + accent")});
@@ -181,12 +164,12 @@ bool ReadIntellifontFile(ByteSpan bytes, AmigaData& data, std::vector<InfoRow>& 
 }
 
 bool ReadIntellifontFile(ByteSpan bytes, std::span<const int32_t> pixelSizes, AmigaData& data,
-                         std::vector<InfoRow>& infoRows) {
+                         std::vector<InfoRow>& infoRows, size_t drawnCharacters) {
     const size_t sizesBefore = data.sizes.size();
     const size_t pixelsBefore = data.pixels.size();
     const size_t rowsBefore = infoRows.size();
     try {
-        if (ReadTypeface(bytes, pixelSizes, data, infoRows)) return true;
+        if (ReadTypeface(bytes, pixelSizes, drawnCharacters, data, infoRows)) return true;
     } catch (const std::exception&) {
         // Out of memory (or a container past its maximum size): refuse.
     }

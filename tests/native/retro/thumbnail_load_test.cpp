@@ -1,8 +1,10 @@
-// The load behind a thumbnail makes only the first set, and makes it exactly
-// as a window's load does: a thumbnail of a folder of thousands must not pay
-// for sizes it never shows, nor show anything else than before.
+// The load behind a thumbnail makes only the first set, and the characters
+// it shows of that set exactly as a window's load does: a thumbnail of a
+// folder of thousands must not pay for what it never shows, nor show
+// anything else than before.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,13 +22,15 @@ namespace fs = std::filesystem;
 using test::ContentsFile;
 using test::TempDir;
 
-// Every pixel of every glyph of a set, as the module draws it.
-std::vector<uint32_t> SetPixels(const RetroDocument& doc, int32_t setIndex) {
+// Every pixel of the glyphs a thumbnail shows of a set (its first
+// charsPerSet), as the module draws them.
+std::vector<uint32_t> ShownPixels(const RetroDocument& doc, int32_t setIndex) {
     const CharSet& set = doc.sets[size_t(setIndex)];
     const int32_t mode = ChooseInitialMode(doc, -1);
     const size_t cell = size_t(set.cellWidth) * size_t(doc.format->cellHeight(doc, setIndex, mode));
-    std::vector<uint32_t> pixels(cell * size_t(set.count));
-    for (int32_t g = 0; g < set.count; ++g)
+    const int32_t shown = std::min(set.count, doc.format->charsPerSet);
+    std::vector<uint32_t> pixels(cell * size_t(shown));
+    for (int32_t g = 0; g < shown; ++g)
         doc.format->renderGlyph(doc, mode, setIndex, g, false, std::span(pixels).subspan(size_t(g) * cell, cell));
     return pixels;
 }
@@ -52,7 +56,7 @@ void ExpectFirstSetAsInAFullLoad(const std::string& path) {
     EXPECT_EQ(thumbnail.sets[0].cellWidth, full.sets[0].cellWidth) << path;
     EXPECT_EQ(thumbnail.sets[0].label, full.sets[0].label) << path;
     EXPECT_EQ(ChooseInitialMode(thumbnail, -1), ChooseInitialMode(full, -1)) << path;
-    EXPECT_TRUE(SetPixels(thumbnail, 0) == SetPixels(full, 0)) << path << ": the first set's pixels differ";
+    EXPECT_TRUE(ShownPixels(thumbnail, 0) == ShownPixels(full, 0)) << path << ": the shown pixels differ";
     ExpectOnlyTheFirstSizeRendered(thumbnail, path);
 }
 
