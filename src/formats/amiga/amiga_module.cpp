@@ -73,6 +73,20 @@ void AddSizeFileRows(RetroDocument& doc, const DiskFontInfo& info, const AmigaFo
     if (info.revision != 0) rows.push_back({u"Revision", FormatWide("%d", info.revision)});
 }
 
+uint32_t GreyLevel(uint32_t level) { return (level << 16) | (level << 8) | level; }
+
+uint32_t PixelColour(const AmigaFontSize& size, uint8_t v, bool inverse) {
+    if (!size.isColour) return (v != 0) == inverse ? kWorkbenchGrey : kBlack;
+    if (v == 0) return inverse && size.palette.empty() ? kBlack : kWorkbenchGrey;
+    if (!size.palette.empty()) return size.palette[std::min<size_t>(v, size.palette.size() - 1)];
+    // No palette: shades of grey from the background (0) to black (all planes
+    // set). Plane on/off bits above the depth can make a value beyond the
+    // planes' range; it counts as the darkest shade.
+    const uint32_t m = (1u << std::clamp(size.depth, 1, 8)) - 1;
+    const uint32_t shade = 0xAA * std::min<uint32_t>(v, m) / m;
+    return GreyLevel(inverse ? shade : 0xAA - shade);
+}
+
 bool LoadAmiga(ByteSpan bytes, const WideString& path, RetroDocument& doc) {
     if (bytes.size() < 4) return false;
     auto data = std::make_shared<AmigaData>();
@@ -106,6 +120,12 @@ bool LoadAmiga(ByteSpan bytes, const WideString& path, RetroDocument& doc) {
     } else {
         return false;
     }
+    for (AmigaFontSize& size : data->sizes) {
+        for (int v = 0; v < 256; ++v) {
+            size.colours[0][size_t(v)] = PixelColour(size, uint8_t(v), false);
+            size.colours[1][size_t(v)] = PixelColour(size, uint8_t(v), true);
+        }
+    }
     MakeSets(doc, *data);
     doc.privateData = std::move(data);
     return true;
@@ -116,20 +136,6 @@ int32_t DefaultModeAmiga(const RetroDocument&) { return 0; }
 int32_t CellHeightAmiga(const RetroDocument& doc, int32_t setIndex, int32_t) {
     const AmigaFontSize* size = SizeAt(doc, setIndex);
     return size ? size->cellHeight : 1;
-}
-
-uint32_t GreyLevel(uint32_t level) { return (level << 16) | (level << 8) | level; }
-
-uint32_t PixelColour(const AmigaFontSize& size, uint8_t v, bool inverse) {
-    if (!size.isColour) return (v != 0) == inverse ? kWorkbenchGrey : kBlack;
-    if (v == 0) return inverse && size.palette.empty() ? kBlack : kWorkbenchGrey;
-    if (!size.palette.empty()) return size.palette[std::min<size_t>(v, size.palette.size() - 1)];
-    // No palette: shades of grey from the background (0) to black (all planes
-    // set). Plane on/off bits above the depth can make a value beyond the
-    // planes' range; it counts as the darkest shade.
-    const uint32_t m = (1u << std::clamp(size.depth, 1, 8)) - 1;
-    const uint32_t shade = 0xAA * std::min<uint32_t>(v, m) / m;
-    return GreyLevel(inverse ? shade : 0xAA - shade);
 }
 
 void RenderGlyphAmiga(const RetroDocument& doc, int32_t, int32_t setIndex, int32_t glyphIndex, bool inverse,
@@ -145,7 +151,8 @@ void RenderGlyphAmiga(const RetroDocument& doc, int32_t, int32_t setIndex, int32
         return;
     }
     const uint8_t* cell = data->pixels.data() + glyph->pixelOffset;
-    for (size_t i = 0; i < cellPixels; ++i) pixels[i] = PixelColour(*size, cell[i], inverse);
+    const std::array<uint32_t, 256>& colours = size->colours[inverse ? 1 : 0];
+    for (size_t i = 0; i < cellPixels; ++i) pixels[i] = colours[cell[i]];
 }
 
 uint32_t BackgroundColorAmiga(const RetroDocument&, int32_t) { return kWorkbenchGrey; }
@@ -260,7 +267,7 @@ const RetroFormat kAmigaFormat = {
     .detectPiece = "([0]=0 & [1]=0 & [2]=3 & [3]=243) | EXT=\"FONT\" | EXT=\"OTAG\" | EXT=\"TYPE\"",
     .extensions = u"FONT;OTAG;*",
     .defaultColumns = 32,
-    .charsPerSet = 256,
+    .charsPerSet = kAmigaCharsPerSet,
     .sampleMinCells = 0,
     .sampleMinChars = 64,
     .modeCount = 1,

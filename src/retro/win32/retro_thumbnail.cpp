@@ -53,7 +53,12 @@ HBITMAP RenderThumbnailBlock(const RetroDocument& doc, int32_t mode, int32_t cel
         const size_t left = size_t(j % kThumbnailColumns) * cellWidth * zoom;
         const size_t top = size_t(j / kThumbnailColumns) * height * zoom;
         for (size_t y = 0; y < height; ++y) {
-            for (size_t x = 0; x < cellWidth; ++x) std::fill_n(wide.begin() + x * zoom, zoom, cell[y * cellWidth + x]);
+            const uint32_t* row = cell.data() + y * cellWidth;
+            if (zoom == 1) {  // the usual case for a small box: rows copied as they are
+                std::copy(row, row + cellWidth, pixels + (top + y) * stride + left);
+                continue;
+            }
+            for (size_t x = 0; x < cellWidth; ++x) std::fill_n(wide.begin() + x * zoom, zoom, row[x]);
             for (size_t r = 0; r < zoom; ++r)
                 std::copy(wide.begin(), wide.end(), pixels + (top + y * zoom + r) * stride + left);
         }
