@@ -20,40 +20,56 @@ Palette ChoosePalette(bool dark) {
     return {GetSysColor(COLOR_WINDOW), GetSysColor(COLOR_WINDOWTEXT), 0x707070, 0xB8B8B8, 0x00C8FF};
 }
 
-// The visible area that page rectangles are clipped to before GDI sees them:
-// the page may be far larger than GDI's coordinate range.
+// The window is painted in bands of rows, one after the other, through one
+// back buffer of a band's height: a whole window's bitmap is megabytes of
+// fresh memory whose first touch costs more than painting a small page.
+constexpr int kBandRows = 128;
+
+// One band of the window: rows [top, bottom) in window coordinates, which
+// the page's rectangles are clipped to before GDI sees them (the page may be
+// far larger than GDI's coordinate range). Everything is placed in window
+// coordinates; the band's own drawing functions move it into the buffer.
 struct Canvas {
     HDC dc;
-    int width, height;
-    const PixelTarget& pixels;  // the DC's bitmap
+    int width;
+    int top, bottom;
+    const PixelTarget& pixels;  // the DC's bitmap, holding rows top..bottom
+    int textReach;              // rows a line of text may reach past its own
 };
 
 // Rectangles go straight into the back buffer's pixels: a GDI call each
 // would cost more than the pixels of a small page.
 void Fill(const Canvas& c, int64_t x, int64_t y, int64_t w, int64_t h, COLORREF colour) {
-    const int64_t left = std::max<int64_t>(x, 0), top = std::max<int64_t>(y, 0);
-    const int64_t right = std::min<int64_t>(x + w, c.width), bottom = std::min<int64_t>(y + h, c.height);
+    const int64_t left = std::max<int64_t>(x, 0), top = std::max<int64_t>(y, c.top);
+    const int64_t right = std::min<int64_t>(x + w, c.width), bottom = std::min<int64_t>(y + h, c.bottom);
     if (left >= right || top >= bottom) return;
     const uint32_t pixel = (uint32_t(GetRValue(colour)) << 16) | (uint32_t(GetGValue(colour)) << 8) | GetBValue(colour);
     for (int64_t row = top; row < bottom; ++row) {
-        uint32_t* line = c.pixels.bits + row * c.width;
+        uint32_t* line = c.pixels.bits + (row - c.top) * c.width;
         std::fill(line + left, line + right, pixel);
     }
 }
 
 void Text(const Canvas& c, int64_t x, int64_t y, const WideString& text, COLORREF colour) {
-    if (y > c.height || y < -1000 || x > c.width || x < INT_MIN / 2) return;
+    // A line that cannot reach into the band is not handed to GDI at all.
+    if (y >= int64_t(c.bottom) + c.textReach || y + c.textReach <= c.top) return;
+    if (y < -1000 || x > c.width || x < INT_MIN / 2) return;
     SetTextColor(c.dc, colour);
-    TextOutW(c.dc, int(x), int(y), W(text), int(text.size()));
+    TextOutW(c.dc, int(x), int(y - c.top), W(text), int(text.size()));
     // Everything else writes the pixels directly, after GDI is done with them.
     GdiFlush();
+}
+
+void Glyph(const Canvas& c, GlyphCache& cache, const RetroDocument& doc, int32_t setIndex, GlyphDraw d, int64_t y) {
+    d.y = int32_t(y - c.top);
+    DrawGlyph(c.pixels, cache, doc, setIndex, d);
 }
 
 void PaintInfoRows(RetroViewState& s, const Canvas& c, const Palette& p, int64_t ox, int64_t oy) {
     const auto& rows = s.document.infoRows;
     for (size_t i = 0; i < rows.size(); ++i) {
         const int64_t y = int64_t(s.lineHeight) * int64_t(i) + 10 + oy;
-        if (y > c.height || y + s.lineHeight < s.headerHeight) continue;
+        if (y > c.bottom || y + s.lineHeight < s.headerHeight) continue;
         Text(c, 10 + ox, y, rows[i].label, p.label);
         Text(c, s.valueColumn + 10 + ox, y, rows[i].value, p.text);
     }
@@ -84,7 +100,7 @@ void PaintSamples(RetroViewState& s, const Canvas& c, size_t setIndex, const Set
     for (int32_t line = 0; line < f.sampleLineCount; ++line) {
         if (f.sampleLineApplies && !f.sampleLineApplies(doc, si, line)) continue;
         const int64_t y = oy + 4 * zoom + l.sampleY + line * zoom * h;
-        if (y > c.height || y + zoom * h < s.headerHeight) continue;
+        if (y >= c.bottom || y + zoom * h <= std::max(c.top, s.headerHeight)) continue;
         int64_t pen = l.sampleX + ox + 4 * zoom;
         for (char16_t ch : f.sampleLines[line]) {
             if (pen > c.width) break;  // the rest of the line lies right of the window
@@ -93,13 +109,12 @@ void PaintSamples(RetroViewState& s, const Canvas& c, size_t setIndex, const Set
             if (glyph < 0 || glyph >= set.count) continue;
             GlyphDraw d;
             d.x = int32_t(pen + zoom * (f.glyphOffset ? f.glyphOffset(doc, si, glyph) : 0));
-            d.y = int32_t(y);
             d.zoom = int32_t(zoom);
             d.glyph = glyph;
             d.inverse = inverseSetting != inverse;
             d.widthLimit = f.glyphWidth ? f.glyphWidth(doc, si, glyph) : 0;
             d.transparent = true;
-            DrawGlyph(c.pixels, s.cache, doc, si, d);
+            Glyph(c, s.cache, doc, si, d, y);
             pen += zoom * (f.glyphAdvance ? f.glyphAdvance(doc, si, glyph) : set.cellWidth);
         }
     }
@@ -121,14 +136,14 @@ void PaintSet(RetroViewState& s, const Canvas& c, const Palette& p, size_t setIn
     const int64_t left = l.gridX + ox, top = l.gridY + oy;
     Fill(c, left, top, gap + (gap + cellW) * columns, gap + (gap + cellH) * l.rows, gap > 0 ? p.grid : moduleBackground);
 
-    // Only the rows that reach into the window are visited.
+    // Only the rows that reach into the band, below the header, are visited.
     const int64_t pitch = gap + cellH;
     const int64_t firstTop = top + gap;  // y of row 0's cells
     int64_t rowFrom = 0, rowTo = int64_t(l.rows) - 1;
-    const int64_t lowest = int64_t(s.headerHeight) - gap - cellH;  // a visible row's y is at least this
+    const int64_t lowest = int64_t(std::max(s.headerHeight, c.top)) - gap - cellH;  // a visible row's y is at least this
     if (firstTop < lowest) rowFrom = std::max<int64_t>(rowFrom, (lowest - firstTop + pitch - 1) / pitch);
-    if (c.height < firstTop) rowTo = -1;
-    else rowTo = std::min<int64_t>(rowTo, (c.height - firstTop) / pitch);
+    if (c.bottom < firstTop) rowTo = -1;
+    else rowTo = std::min<int64_t>(rowTo, (c.bottom - firstTop) / pitch);
     const bool inverse = s.shown.inverse;
     for (int64_t row = rowFrom; row <= rowTo; ++row) {
         for (int64_t col = 0; col < columns; ++col) {
@@ -139,11 +154,10 @@ void PaintSet(RetroViewState& s, const Canvas& c, const Palette& p, size_t setIn
                 if (x > c.width || x + cellW < 0) continue;
                 GlyphDraw d;
                 d.x = int32_t(x);
-                d.y = int32_t(y);
                 d.zoom = int32_t(zoom);
                 d.glyph = int32_t(j);
                 d.inverse = inverse;
-                DrawGlyph(c.pixels, s.cache, doc, si, d);
+                Glyph(c, s.cache, doc, si, d, y);
             } else {
                 Fill(c, x, y, cellW, cellH, p.background);
             }
@@ -168,9 +182,7 @@ void PaintBody(RetroViewState& s, const Canvas& c, const Palette& p) {
 
 void PaintHeader(RetroViewState& s, const Canvas& c, const Palette& p) {
     Fill(c, 0, 0, c.width, s.headerHeight, p.background);
-    s.drawnStatus = StatusLine(s.document, s.displayName, s.mode, s.shown.zoom, s.layout.zoom);
     Text(c, 10, 4, s.drawnStatus, p.text);
-    s.drawnSecondLine = SecondHeaderLine(s.document, s.hoverIndex);
     Text(c, 10, s.lineHeight + 4, s.drawnSecondLine, p.label);
     Fill(c, 0, s.headerHeight - 1, c.width, 1, p.grid);
 }
@@ -229,19 +241,26 @@ void PaintCharsetPage(RetroViewState& s, HDC target) {
     GetClientRect(s.window, &r);
     const int width = r.right, height = r.bottom;
     if (width <= 0 || height <= 0 || !s.document.format) return;
-    if (!EnsureBackBuffer(s.backBuffer, width, height)) return;
+    const int bandRows = std::min(height, kBandRows);
+    if (!EnsureBackBuffer(s.backBuffer, width, bandRows)) return;
     const BackBuffer& buffer = s.backBuffer;
-    const PixelTarget pixels{buffer.bits, width, height};
     SelectedObject selectFont(buffer.dc, s.uiFont);
     SetBkMode(buffer.dc, TRANSPARENT);
     const Palette p = ChoosePalette(s.darkMode);
-    const Canvas c{buffer.dc, width, height, pixels};
-    // GDI may still hold drawing of the last paint back.
-    GdiFlush();
-    Fill(c, 0, 0, width, height, p.background);
-    PaintBody(s, c, p);
-    PaintHeader(s, c, p);
-    BitBlt(target, 0, 0, width, height, buffer.dc, 0, 0, SRCCOPY);
+    s.drawnStatus = StatusLine(s.document, s.displayName, s.mode, s.shown.zoom, s.layout.zoom);
+    s.drawnSecondLine = SecondHeaderLine(s.document, s.hoverIndex);
+    const int textReach = 2 * std::max(s.lineHeight, 16);
+    for (int top = 0; top < height; top += bandRows) {
+        const int rows = std::min(bandRows, height - top);
+        const PixelTarget pixels{buffer.bits, width, rows};
+        const Canvas c{buffer.dc, width, top, top + rows, pixels, textReach};
+        // GDI may still hold drawing of the last band or paint back.
+        GdiFlush();
+        Fill(c, 0, top, width, rows, p.background);
+        PaintBody(s, c, p);
+        if (top < s.headerHeight) PaintHeader(s, c, p);
+        BitBlt(target, 0, top, width, rows, buffer.dc, 0, 0, SRCCOPY);
+    }
 }
 
 }  // namespace gw
