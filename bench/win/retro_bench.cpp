@@ -79,7 +79,7 @@ bool MeasureOpen(HWND host, const std::wstring& path) {
     bool opened = true, loaded = true;
     int chars = 0;
     // Closing the window is not part of opening it: it is timed apart.
-    std::vector<double> opens, closes;
+    std::vector<double> opens, windows, closes;
     for (int i = 0; i < 9 && opened; ++i) {
         const double start = gwbench::NowMs();
         HWND w = OpenRetroWindow(GetModuleHandleW(nullptr), host, wide, 0);
@@ -87,13 +87,15 @@ bool MeasureOpen(HWND host, const std::wstring& path) {
             opened = false;
             break;
         }
+        const double made = gwbench::NowMs();
         PaintCharsetPage(*RetroStateOf(w), target.dc());
         const double painted = gwbench::NowMs();
         DestroyWindow(w);
         opens.push_back(painted - start);
+        windows.push_back(made - start);
         closes.push_back(gwbench::NowMs() - painted);
     }
-    const double open = gwbench::Median(opens), close = gwbench::Median(closes);
+    const double open = gwbench::Median(opens), window = gwbench::Median(windows), close = gwbench::Median(closes);
     const double load = MedianMs(9, [&] {
         RetroDocument doc;
         loaded = LoadRetroDocument(wide, doc) && loaded;
@@ -108,9 +110,9 @@ bool MeasureOpen(HWND host, const std::wstring& path) {
     const bool miss = open > bound;
     if (miss && kBound) ++gMisses;
     std::printf("%-10s %-44s %5d chars  load %7.2f ms  open+paint %7.2f ms  = %5.2fx load  (bound %6.2f ms)  "
-                "close %6.2f ms\n",
+                "window %6.2f ms  close %6.2f ms\n",
                 miss ? (kBound ? "MISS" : "over") : "ok", Short(path).c_str(), chars, load, open, open / load, bound,
-                close);
+                window, close);
     return true;
 }
 

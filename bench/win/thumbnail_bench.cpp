@@ -50,6 +50,27 @@ double IrreducibleMs(const WideString& path, const RetroDocument& doc, int side)
     return ms;
 }
 
+// Where a thumbnail's time goes: the load of what it shows, the block of
+// cells, and the stretch to the requested size.
+void PrintThumbnailSteps(const WideString& path, int side) {
+    RetroDocument doc;
+    if (!LoadThumbnailDocument(path, doc)) return;
+    const double load = MedianMs(9, [&] {
+        RetroDocument d;
+        LoadThumbnailDocument(path, d);
+    });
+    const int32_t mode = ChooseInitialMode(doc, -1);
+    const int32_t cellHeight = std::max<int32_t>(doc.format->cellHeight(doc, 0, mode), 1);
+    const auto plan = PlanThumbnail(doc, cellHeight, side, side);
+    if (!plan) return;
+    const double block = MedianMs(9, [&] { DeleteObject(RenderThumbnailBlock(doc, mode, cellHeight, *plan)); });
+    HBITMAP rendered = RenderThumbnailBlock(doc, mode, cellHeight, *plan);
+    const double stretch = MedianMs(9, [&] { DeleteObject(ScaleThumbnailBlock(rendered, *plan)); });
+    DeleteObject(rendered);
+    std::printf("  steps at %dx%d: load of the first set %.3f ms, block of %d cells %.3f ms, stretch %.3f ms\n", side,
+                side, load, plan->count, block, stretch);
+}
+
 }  // namespace
 
 int main() {
@@ -101,7 +122,10 @@ int main() {
         ++count;
         std::printf("%-58s %8.3f | %9.3f %9.3f | %9.3f %9.3f\n", Short(file, corpus).c_str(), load, ms[0],
                     ms[1], irreducible[0], irreducible[1]);
-        if (file == typeface) typefaceRatio = irreducible[0] > 0 ? ms[0] / irreducible[0] : 1e9;
+        if (file == typeface) {
+            typefaceRatio = irreducible[0] > 0 ? ms[0] / irreducible[0] : 1e9;
+            PrintThumbnailSteps(path, 96);
+        }
     }
     if (count < 2 || typefaceRatio == 0) {
         std::printf("FAILED: %d charsets found (the corpus or the typeface fixture is missing)\n", count);
