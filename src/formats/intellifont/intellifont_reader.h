@@ -29,8 +29,8 @@ inline constexpr size_t kIntellifontMinCharacters = 20;
 bool ReadIntellifontFile(ByteSpan bytes, AmigaData& data, std::vector<InfoRow>& infoRows);
 
 // The same at the given pixel sizes, in ascending order, drawing only the
-// first `drawnCharacters` characters of each size: the cells of the rest are
-// there, with their metrics, but blank. A thumbnail shows one size's first
+// first `drawnCharacters` characters of each size: the rest keep their
+// metrics, and share one blank cell. A thumbnail shows one size's first
 // characters; the fuzzer renders one size per input, the reader's every step
 // at a fraction of the work.
 bool ReadIntellifontFile(ByteSpan bytes, std::span<const int32_t> pixelSizes, AmigaData& data,

@@ -100,12 +100,17 @@ bool AppendSize(IntellifontEngine& engine, const std::vector<SupportedCharacter>
     // pen + kern, and space + kern is the rounded advance.
     const int32_t originX = left + 1;
     const int32_t originY = ascent + 1;
+    // Characters past the drawn ones share the fallback's blank cell, which
+    // follows the drawn cells (the size is held to the limit above as a
+    // whole all the same, so that a thumbnail takes what a window takes).
+    const size_t drawn = std::min(drawnCharacters, characters.size());
     const size_t firstCell = data.pixels.size();
-    data.pixels.resize(firstCell + sizeBytes, 0);
+    const size_t blankCell = firstCell + drawn * cellBytes;
+    data.pixels.resize(blankCell + cellBytes, 0);
     for (size_t i = 0; i < characters.size(); ++i) {
         const CharOutline& outline = characters[i].outline;
-        const size_t offset = firstCell + i * cellBytes;
-        if (i < drawnCharacters)
+        const size_t offset = i < drawn ? firstCell + i * cellBytes : blankCell;
+        if (i < drawn)
             RasteriseOutline(engine, outline, s, float(originX), float(originY), cellWidth, cellHeight,
                              std::span<uint8_t>(data.pixels).subspan(offset, cellBytes), workspace);
         AmigaGlyph glyph;
@@ -120,7 +125,7 @@ bool AppendSize(IntellifontEngine& engine, const std::vector<SupportedCharacter>
         size.codeToGlyph[characters[i].code] = int32_t(i);
     }
     AmigaGlyph fallback;
-    fallback.pixelOffset = int32_t(firstCell + characters.size() * cellBytes);
+    fallback.pixelOffset = int32_t(blankCell);
     fallback.width = cellWidth;
     fallback.space = pixelSize / 4 + originX;
     fallback.kern = -originX;

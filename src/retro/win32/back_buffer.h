@@ -1,4 +1,5 @@
-// The charset window's off-screen copy of its client area: a 32-bit DIB
+// The charset window's off-screen copy of one band of its client area (the
+// window is painted band after band through it): a 32-bit DIB
 // section in a memory DC, kept from paint to paint while the size stays, so
 // that a repaint pays for what it draws and not for a new bitmap each time.
 #pragma once

@@ -41,7 +41,8 @@ void ExpectOnlyTheFirstSizeRendered(const RetroDocument& doc, const std::string&
     if (!data || data->sizes.empty()) return;
     ASSERT_EQ(data->sizes.size(), 1u) << what;
     const AmigaFontSize& size = data->sizes[0];
-    EXPECT_EQ(data->pixels.size(), size_t(size.cellWidth) * size_t(size.cellHeight) * size.glyphs.size()) << what;
+    // Characters a thumbnail does not show may share one blank cell.
+    EXPECT_LE(data->pixels.size(), size_t(size.cellWidth) * size_t(size.cellHeight) * size.glyphs.size()) << what;
 }
 
 void ExpectFirstSetAsInAFullLoad(const std::string& path) {
