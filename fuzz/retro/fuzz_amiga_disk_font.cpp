@@ -7,11 +7,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "formats/amiga/amiga_bitmap_font.h"
-#include "formats/amiga/amiga_hunk.h"
 #include "formats/amiga/amiga_module.h"
 #include "formats/amiga/amiga_typeface.h"
 #include "retro/document_loading.h"
+#include "amiga_size_file_parsers.h"
 
 namespace {
 
@@ -44,12 +43,7 @@ void ExerciseSomeSlots(const gw::RetroDocument& doc) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace gw;
     const ByteSpan bytes(data, size);
-    if (std::optional<HunkImage> image = ReadHunkFile(bytes)) {
-        for (uint64_t offset = 0; offset < 160; offset += 2) ResolveHunkPointer(*image, offset);
-    }
-    AmigaData parsed;
-    DiskFontInfo info;
-    ParseDiskFont(bytes, u"x", parsed, &info);
+    gwfuzz::RunSizeFileParsers(bytes);
     // Typefaces have their own harnesses.
     if (IsAmigaTypefaceFile(bytes)) return 0;
     RetroDocument doc;

@@ -4,10 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "formats/amiga/amiga_bitmap_font.h"
-#include "formats/amiga/amiga_hunk.h"
 #include "formats/amiga/amiga_module.h"
 #include "retro/document_loading.h"
+#include "amiga_size_file_parsers.h"
 
 namespace {
 
@@ -43,12 +42,7 @@ void ExerciseSlots(const gw::RetroDocument& doc) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace gw;
     const ByteSpan bytes(data, size);
-    if (std::optional<HunkImage> image = ReadHunkFile(bytes)) {
-        for (uint64_t offset = 0; offset < 160; offset += 2) ResolveHunkPointer(*image, offset);
-    }
-    AmigaData data1;
-    DiskFontInfo info;
-    ParseDiskFont(bytes, u"x", data1, &info);
+    gwfuzz::RunSizeFileParsers(bytes);
 
     // Through the module, as a file opened directly. The path names a folder
     // that does not exist, so companion files are never found.
