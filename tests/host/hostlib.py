@@ -240,15 +240,14 @@ class ArchTestCase(unittest.TestCase):
 DUMP = os.path.join(BUILD, "native", "glyphwick-dump")
 
 
-class CharsetTestCase(ArchTestCase):
-    """An ArchTestCase that needs the plug-in and the dump tool built, with a
-    temporary folder for its files (out(NAME))."""
+class PluginTestCase(ArchTestCase):
+    """An ArchTestCase that needs the plug-in built, with a temporary folder
+    for its files (out(NAME))."""
 
     def setUp(self):
         super().setUp()
-        for path in (plugin_path(self.arch), DUMP):
-            if not os.path.exists(path):
-                self.fail("%s is not built" % path)
+        if not os.path.exists(plugin_path(self.arch)):
+            self.fail("%s is not built" % plugin_path(self.arch))
         self.tmp = tempfile.TemporaryDirectory()
 
     def tearDown(self):
@@ -256,6 +255,15 @@ class CharsetTestCase(ArchTestCase):
 
     def out(self, name):
         return os.path.join(self.tmp.name, name)
+
+
+class CharsetTestCase(PluginTestCase):
+    """A PluginTestCase that needs the dump tool built too."""
+
+    def setUp(self):
+        super().setUp()
+        if not os.path.exists(DUMP):
+            self.fail("%s is not built" % DUMP)
 
 
 def for_each_arch(cls):

@@ -3,10 +3,9 @@ which keys reach the host, what the page looks like in both palettes, what
 copy puts on the clipboard. That opening fonts again and again leaks
 nothing, the sweep checks (test_robustness.py)."""
 import os
-import tempfile
 import unittest
 
-from hostlib import ArchTestCase, BUILD, fact, facts, for_each_arch, plugin_path, read_png
+from hostlib import PluginTestCase, BUILD, fact, facts, for_each_arch, read_png
 
 FONTS = os.path.join(BUILD, "test-fonts")
 DEJAVU = os.path.join(FONTS, "fonts-dejavu-core/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")
@@ -23,19 +22,7 @@ def dominant_colour(png, x0, y0, x1, y1):
 
 
 @for_each_arch
-class FontPageThroughHost(ArchTestCase):
-    def setUp(self):
-        super().setUp()
-        if not os.path.exists(plugin_path(self.arch)):
-            self.fail("%s is not built" % plugin_path(self.arch))
-        self.tmp = tempfile.TemporaryDirectory()
-
-    def tearDown(self):
-        self.tmp.cleanup()
-
-    def out(self, name):
-        return os.path.join(self.tmp.name, name)
-
+class FontPageThroughHost(PluginTestCase):
     def test_unused_keys_are_forwarded_and_page_keys_are_not(self):
         rc, lines = self.host([DEJAVU, "--keys", "Escape,N,P,1,9,C,Ctrl+I,I,Up,Down,Left,Right,End,Home,Ctrl+C"])
         self.assertEqual(rc, 0)

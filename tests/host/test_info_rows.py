@@ -11,7 +11,7 @@ import unittest
 
 from fontTools.ttLib import TTCollection, TTFont
 
-from hostlib import ArchTestCase, BUILD, fact, facts, for_each_arch, plugin_path
+from hostlib import PluginTestCase, BUILD, fact, facts, for_each_arch
 
 FONTS = os.path.join(BUILD, "test-fonts")
 CORPUS = os.path.abspath(os.path.join(BUILD, "..", "..", "shared", "corpus"))
@@ -201,12 +201,7 @@ def copies_per_face(lines):
 
 
 @for_each_arch
-class InfoRowsAgainstIndependentReaders(ArchTestCase):
-    def setUp(self):
-        super().setUp()
-        if not os.path.exists(plugin_path(self.arch)):
-            self.fail("%s is not built" % plugin_path(self.arch))
-
+class InfoRowsAgainstIndependentReaders(PluginTestCase):
     def copy_rows(self, path, switches=()):
         """The rows of the first face, then after each of SWITCHES (keys) in turn."""
         args = [path, "--command", "1", "--clipboard-text"]

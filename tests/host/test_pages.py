@@ -7,7 +7,7 @@ GDI refuses shows only the message."""
 import os
 import unittest
 
-from hostlib import ArchTestCase, BUILD, fact, facts, for_each_arch, plugin_path, read_png
+from hostlib import PluginTestCase, BUILD, fact, facts, for_each_arch, read_png
 
 FONTS = os.path.join(BUILD, "test-fonts")
 CORPUS = os.path.abspath(os.path.join(BUILD, "..", "..", "shared", "corpus"))
@@ -68,11 +68,9 @@ def first_block_height(rows):
 
 
 @for_each_arch
-class PagesAsPictures(ArchTestCase):
+class PagesAsPictures(PluginTestCase):
     def setUp(self):
         super().setUp()
-        if not os.path.exists(plugin_path(self.arch)):
-            self.fail("%s is not built" % plugin_path(self.arch))
         os.makedirs(PAGES, exist_ok=True)
 
     def capture(self, name, path):
