@@ -156,6 +156,32 @@ class RetroWindowThroughHost(CharsetTestCase):
         self.assertRegex(fact(lines, "clipboard-png"), r"^\d+x\d+ ")
         self.assertEqual(facts(lines, "command"), ["1 result 0", "3 result 1"])
 
+    def test_every_cell_of_the_painted_grid_is_the_copied_cell(self):
+        # The window is painted in bands of rows; a glyph row that crosses
+        # from one band into the next must still show whole. Copy as image
+        # (held to the dump tool above) lays the set out in the same columns
+        # at the same zoom, without the grid.
+        ini = self.ini("[GlyphwickRetro]\nZoom=4\n")
+        png, clip = self.out("page.png"), self.out("clip.png")
+        self.run_ok(["--ini", ini, BROADWAY, "--size", "1200x700", "--menu-command", "200", "--png", png,
+                     "--keys", "Ctrl+C", "--clipboard-png", clip])
+        page, copy = read_png(png), read_png(clip)
+        top = self.header_height(page)
+        zoom, gap, columns, side = 4, 2, 32, 8 * 4
+        pitch = gap + side
+        self.assertEqual((copy.width, copy.height), (columns * side, 4 * side))
+        # Rows 0 to 3 of the grid span the window's rows top + 12 .. top + 146.
+        self.assertLess(top + 12, 128)
+        self.assertGreater(top + 12 + 4 * pitch, 128)
+        for index in range(128):
+            column, row = index % columns, index // columns
+            x, y = 10 + gap + pitch * column, top + 10 + gap + pitch * row
+            for dy in range(side):
+                got = [page.pixel(x + dx, y + dy)[:3] for dx in range(side)]
+                want = [copy.pixel(column * side + dx, row * side + dy)[:3] for dx in range(side)]
+                if got != want:
+                    self.fail("glyph %d: row %d of its cell (window row %d) differs" % (index, dy, y + dy))
+
     def test_header_lines_while_hovering(self):
         # 1,000 bytes: 125 characters, so the last grid row has 29 glyphs and 3 empty cells.
         path = self.out("SHORT.FNT")
