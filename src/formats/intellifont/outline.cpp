@@ -181,7 +181,10 @@ void Classify(DecodedGlyph& glyph, std::vector<Polygon>& polygons) {
 
 }  // namespace
 
-const DecodedGlyph* DecodeGlyphMetrics(IntellifontEngine& engine, int32_t id) {
+namespace {
+
+// The cache entry of an id with its metrics read; null as DecodeGlyphMetrics.
+DecodedGlyph* MetricsEntry(IntellifontEngine& engine, int32_t id) {
     if (auto cached = engine.glyphCache.find(id); cached != engine.glyphCache.end()) return &cached->second;
     auto entry = engine.directory.find(id);
     if (entry == engine.directory.end()) return nullptr;
@@ -228,9 +231,14 @@ const DecodedGlyph* DecodeGlyphMetrics(IntellifontEngine& engine, int32_t id) {
     return &engine.glyphCache.emplace(id, std::move(glyph)).first->second;
 }
 
+}  // namespace
+
+const DecodedGlyph* DecodeGlyphMetrics(IntellifontEngine& engine, int32_t id) { return MetricsEntry(engine, id); }
+
 const DecodedGlyph* DecodeGlyph(IntellifontEngine& engine, int32_t id) {
-    if (!DecodeGlyphMetrics(engine, id)) return nullptr;
-    DecodedGlyph& glyph = engine.glyphCache.find(id)->second;
+    DecodedGlyph* cached = MetricsEntry(engine, id);
+    if (!cached) return nullptr;
+    DecodedGlyph& glyph = *cached;
     if (glyph.contoursRead) return &glyph;
     glyph.contoursRead = true;
     // The metrics pass checked the entry's range against the bytes.
@@ -252,9 +260,6 @@ const DecodedGlyph* DecodeGlyph(IntellifontEngine& engine, int32_t id) {
 void FlattenContour(const Contour& contour, int steps, Polygon& out) {
     out.clear();
     const size_t count = contour.points.size();
-    size_t curves = 0;
-    for (const OutlinePoint& p : contour.points) curves += p.curveToNext;
-    out.reserve(count + (steps > 1 ? curves * size_t(steps - 1) : 0));
     for (size_t k = 0; k < count; ++k) {
         const OutlinePoint& p = contour.points[k];
         out.push_back({p.x, p.y});
