@@ -111,6 +111,19 @@ class RetroWindowThroughHost(CharsetTestCase):
             status, _ = header(lines)
             self.assertTrue(status.endswith("zoom %dx fit" % zoom), (available, status))
 
+    def test_horizontal_bar_only_while_the_page_is_wider_than_the_window(self):
+        # The client area shows it: the bar takes rows from its bottom. The
+        # page is 348 px wide at zoom 1; at zoom 4 it no longer fits 600 px.
+        png = self.out("bar.png")
+        heights = {}
+        for zoom, keys in ((1, []), (4, []), (1, ["--keys", "Add,Add,Add"])):
+            ini = self.ini("[GlyphwickRetro]\nZoom=%d\n" % zoom)
+            self.run_ok(["--ini", ini, BROADWAY, "--size", "600x300"] + keys + ["--png", png])
+            heights[(zoom, bool(keys))] = read_png(png).height
+        self.assertEqual(heights[(1, False)], 300, "no bar at zoom 1")
+        self.assertLess(heights[(4, False)], 300, "a bar when the page opens wider than the window")
+        self.assertEqual(heights[(1, True)], heights[(4, False)], "a bar once zooming makes it wider")
+
     def check_copy(self, file, host_args, dump_args, background, size="600x400"):
         clip = self.out("clip.png")
         lines = self.run_ok([file, "--size", size] + host_args + ["--header", "--keys", "Ctrl+C", "--clipboard-png", clip])

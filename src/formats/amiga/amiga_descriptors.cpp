@@ -84,11 +84,17 @@ WideString InFolder(const WideString& folder, std::u16string_view subfolder, con
 }  // namespace
 
 bool ReadCompanionFile(const WideString& path, FontBytes& out) {
-    const WideString resolved = ResolvePathCaseInsensitive(path);
-    if (resolved.empty()) return false;
+    // Most names are spelt as on disk, and Windows ignores letter case
+    // anyway: the search through the folder is for the rest, as it costs
+    // more than the read.
     WideString message;
     FontBytes bytes;
-    if (!ReadWholeFile(resolved, kCompanionReadLimit, bytes, message) || bytes.empty()) return false;
+    if (!ReadWholeFile(path, kCompanionReadLimit, bytes, message)) {
+        const WideString resolved = ResolvePathCaseInsensitive(path);
+        if (resolved.empty() || resolved == path) return false;
+        if (!ReadWholeFile(resolved, kCompanionReadLimit, bytes, message)) return false;
+    }
+    if (bytes.empty()) return false;
     out = std::move(bytes);
     return true;
 }

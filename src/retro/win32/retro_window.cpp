@@ -377,7 +377,10 @@ HWND OpenRetroWindow(HINSTANCE instance, HWND parent, const WideString& path, in
     RECT r{};
     GetClientRect(parent, &r);
     RetroCreateParams params{state.get(), false};
-    HWND hwnd = CreateWindowExW(0, kRetroClass, L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP,
+    // No horizontal bar yet: the layout shows it when the page is wider than
+    // the window, and most pages are not, so the window's frame need not
+    // change while it is being made.
+    HWND hwnd = CreateWindowExW(0, kRetroClass, L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP,
                                 0, 0, r.right - r.left, r.bottom - r.top, parent, nullptr, instance, &params);
     // Once adopted the window frees the state, also when its creation fails
     // after WM_NCCREATE.
