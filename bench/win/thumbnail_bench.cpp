@@ -39,15 +39,14 @@ double IrreducibleMs(const WideString& path, const RetroDocument& doc, int side)
     const int32_t cellHeight = std::max<int32_t>(doc.format->cellHeight(doc, 0, mode), 1);
     const auto plan = PlanThumbnail(doc, cellHeight, side, side);
     if (!plan) return 0;
-    HBITMAP block = RenderThumbnailBlock(doc, mode, cellHeight, *plan);
-    const double ms = MedianMs(9, [&] {
+    ThumbnailBlock block;
+    if (!RenderThumbnailBlock(doc, mode, cellHeight, *plan, block)) return 0;
+    return MedianMs(9, [&] {
         FontBytes bytes;
         WideString message;
         ReadWholeFile(path, kLoadReadLimit, bytes, message);
         DeleteObject(ScaleThumbnailBlock(block, *plan));
     });
-    DeleteObject(block);
-    return ms;
 }
 
 // Where a thumbnail's time goes: the load of what it shows, the block of
@@ -63,10 +62,13 @@ void PrintThumbnailSteps(const WideString& path, int side) {
     const int32_t cellHeight = std::max<int32_t>(doc.format->cellHeight(doc, 0, mode), 1);
     const auto plan = PlanThumbnail(doc, cellHeight, side, side);
     if (!plan) return;
-    const double block = MedianMs(9, [&] { DeleteObject(RenderThumbnailBlock(doc, mode, cellHeight, *plan)); });
-    HBITMAP rendered = RenderThumbnailBlock(doc, mode, cellHeight, *plan);
+    const double block = MedianMs(9, [&] {
+        ThumbnailBlock b;
+        RenderThumbnailBlock(doc, mode, cellHeight, *plan, b);
+    });
+    ThumbnailBlock rendered;
+    RenderThumbnailBlock(doc, mode, cellHeight, *plan, rendered);
     const double stretch = MedianMs(9, [&] { DeleteObject(ScaleThumbnailBlock(rendered, *plan)); });
-    DeleteObject(rendered);
     std::printf("  steps at %dx%d: load of the first set %.3f ms, block of %d cells %.3f ms, stretch %.3f ms\n", side,
                 side, load, plan->count, block, stretch);
 }

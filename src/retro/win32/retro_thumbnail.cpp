@@ -8,44 +8,72 @@
 #include "retro/document_loading.h"
 #include "retro/thumbnail_plan.h"
 #include "retro/win32/glyph_cache.h"
-#include "win32/pixel_bitmap.h"
 #include "retro/win32/retro_settings_store.h"
 
 namespace gw {
 
-// HALFTONE when reducing, plain pixel copies otherwise.
-HBITMAP ScaleThumbnailBlock(HBITMAP source, const ThumbnailPlan& plan) {
+namespace {
+
+// HALFTONE when reducing, plain pixel copies otherwise. `draw` puts the
+// block into the target's DC.
+template <typename Draw>
+HBITMAP ScaleInto(const ThumbnailPlan& plan, Draw draw) {
     WindowDC screen(nullptr);
     if (!screen.get()) return nullptr;
     GdiObject<HBITMAP> target(CreateCompatibleBitmap(screen.get(), plan.targetWidth, plan.targetHeight));
     MemoryDC to(screen.get());
-    MemoryDC from(screen.get());
-    if (!target || !to.get() || !from.get()) return nullptr;
-    {
-        SelectedObject selectTarget(to.get(), target.get());
-        SelectedObject selectSource(from.get(), source);
-        if (plan.targetWidth < plan.sourceWidth) {
-            SetStretchBltMode(to.get(), HALFTONE);
-            SetBrushOrgEx(to.get(), 0, 0, nullptr);
-        } else {
-            SetStretchBltMode(to.get(), COLORONCOLOR);
-        }
-        StretchBlt(to.get(), 0, 0, plan.targetWidth, plan.targetHeight, from.get(), 0, 0, plan.sourceWidth,
-                   plan.sourceHeight, SRCCOPY);
+    if (!target || !to.get()) return nullptr;
+    SelectedObject selectTarget(to.get(), target.get());
+    if (plan.targetWidth < plan.sourceWidth) {
+        SetStretchBltMode(to.get(), HALFTONE);
+        SetBrushOrgEx(to.get(), 0, 0, nullptr);
+    } else {
+        SetStretchBltMode(to.get(), COLORONCOLOR);
     }
+    if (!draw(to.get())) return nullptr;
     return target.Release();
+}
+
+// A rendered set as RenderSet makes it, in a bitmap.
+HBITMAP ScaleBitmapBlock(HBITMAP source, const ThumbnailPlan& plan) {
+    return ScaleInto(plan, [&](HDC to) {
+        MemoryDC from(to);
+        if (!from.get()) return false;
+        SelectedObject selectSource(from.get(), source);
+        return StretchBlt(to, 0, 0, plan.targetWidth, plan.targetHeight, from.get(), 0, 0, plan.sourceWidth,
+                          plan.sourceHeight, SRCCOPY) != FALSE;
+    });
+}
+
+}  // namespace
+
+// The block is stretched from plain memory: a DIB section of its size would
+// be fresh pages from the system for every thumbnail, where the heap hands
+// back the same memory each time.
+HBITMAP ScaleThumbnailBlock(const ThumbnailBlock& block, const ThumbnailPlan& plan) {
+    if (block.pixels.size() != size_t(plan.sourceWidth) * size_t(plan.sourceHeight)) return nullptr;
+    return ScaleInto(plan, [&](HDC to) {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = plan.sourceWidth;
+        info.bmiHeader.biHeight = -plan.sourceHeight;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        return StretchDIBits(to, 0, 0, plan.targetWidth, plan.targetHeight, 0, 0, plan.sourceWidth,
+                             plan.sourceHeight, block.pixels.data(), &info, DIB_RGB_COLORS, SRCCOPY) != 0;
+    });
 }
 
 // Each shown glyph is rendered once by its module and its pixels repeated
 // zoom times each way.
-HBITMAP RenderThumbnailBlock(const RetroDocument& doc, int32_t mode, int32_t cellHeight, const ThumbnailPlan& plan) {
+bool RenderThumbnailBlock(const RetroDocument& doc, int32_t mode, int32_t cellHeight, const ThumbnailPlan& plan,
+                          ThumbnailBlock& block) {
     const CharSet& set = doc.sets[0];
     const size_t cellWidth = size_t(set.cellWidth), height = size_t(cellHeight), zoom = size_t(plan.zoom);
     const size_t stride = size_t(plan.sourceWidth);
-    uint32_t* pixels = nullptr;
-    GdiObject<HBITMAP> block(CreatePixelBitmap(plan.sourceWidth, plan.sourceHeight, pixels));
-    if (!block) return nullptr;
-    std::fill(pixels, pixels + stride * size_t(plan.sourceHeight), doc.format->backgroundColor(doc, mode));
+    block.pixels.assign(stride * size_t(plan.sourceHeight), doc.format->backgroundColor(doc, mode));
+    uint32_t* pixels = block.pixels.data();
     std::vector<uint32_t> cell(cellWidth * height, 0);  // cleared once per block
     std::vector<uint32_t> wide(cellWidth * zoom);
     for (int32_t j = 0; j < plan.count; ++j) {
@@ -63,8 +91,7 @@ HBITMAP RenderThumbnailBlock(const RetroDocument& doc, int32_t mode, int32_t cel
                 std::copy(wide.begin(), wide.end(), pixels + (top + y * zoom + r) * stride + left);
         }
     }
-    GdiFlush();
-    return block.Release();
+    return true;
 }
 
 HBITMAP RetroThumbnail(const RetroDocument& doc, int32_t mode, int width, int height) {
@@ -73,8 +100,9 @@ HBITMAP RetroThumbnail(const RetroDocument& doc, int32_t mode, int width, int he
     const std::optional<ThumbnailPlan> plan = PlanThumbnail(doc, cellHeight, width, height);
     if (!plan) return nullptr;
     try {
-        GdiObject<HBITMAP> block(RenderThumbnailBlock(doc, mode, cellHeight, *plan));
-        return block ? ScaleThumbnailBlock(block.get(), *plan) : nullptr;
+        ThumbnailBlock block;
+        if (!RenderThumbnailBlock(doc, mode, cellHeight, *plan, block)) return nullptr;
+        return ScaleThumbnailBlock(block, *plan);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -86,7 +114,7 @@ HBITMAP RetroThumbnailThroughCache(const RetroDocument& doc, int32_t mode, int w
     const std::optional<ThumbnailPlan> plan = PlanThumbnail(doc, CacheRowHeight(cache, 0), width, height);
     if (!plan) return nullptr;
     GdiObject<HBITMAP> block(RenderSet(cache, doc, 0, plan->count, kThumbnailColumns, plan->zoom, false));
-    return block ? ScaleThumbnailBlock(block.get(), *plan) : nullptr;
+    return block ? ScaleBitmapBlock(block.get(), *plan) : nullptr;
 }
 
 HBITMAP MakeRetroThumbnail(const WideString& path, int width, int height) {

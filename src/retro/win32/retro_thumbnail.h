@@ -6,6 +6,9 @@
 
 #include <windows.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "common/types.h"
 #include "retro/retro_format.h"
 #include "retro/thumbnail_plan.h"
@@ -24,9 +27,17 @@ HBITMAP RetroThumbnail(const RetroDocument& doc, int32_t mode, int width, int he
 // reference that RetroThumbnail is held to.
 HBITMAP RetroThumbnailThroughCache(const RetroDocument& doc, int32_t mode, int width, int height);
 
-// The two halves of RetroThumbnail: the block at the plan's zoom (a DIB
-// section the caller owns), and its stretch into the target size.
-HBITMAP RenderThumbnailBlock(const RetroDocument& doc, int32_t mode, int32_t cellHeight, const ThumbnailPlan& plan);
-HBITMAP ScaleThumbnailBlock(HBITMAP block, const ThumbnailPlan& plan);
+// The block of cells at the plan's zoom: 32-bit pixels (0x00RRGGBB), top
+// row first, plan.sourceWidth to a row.
+struct ThumbnailBlock {
+    std::vector<uint32_t> pixels;
+};
+
+// The two halves of RetroThumbnail: the block, and its stretch into the
+// target size (a bitmap the caller owns). False or null when memory or GDI
+// fails.
+bool RenderThumbnailBlock(const RetroDocument& doc, int32_t mode, int32_t cellHeight, const ThumbnailPlan& plan,
+                          ThumbnailBlock& block);
+HBITMAP ScaleThumbnailBlock(const ThumbnailBlock& block, const ThumbnailPlan& plan);
 
 }  // namespace gw
