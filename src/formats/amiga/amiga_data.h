@@ -3,10 +3,10 @@
 // all land here in the same records, so the module's slots serve them alike.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <vector>
 
 #include "common/types.h"
@@ -45,12 +45,18 @@ struct AmigaFontSize {
     WideString name;
     // Bitmap sizes: hiChar - loChar + 2 glyphs, the last one the default glyph.
     std::vector<AmigaGlyph> glyphs;
-    // Outline sizes only; empty codes marks a bitmap size.
+    // Outline sizes only; empty codes marks a bitmap size. Glyph i draws
+    // codes[i], and the codes ascend, each listed once.
     std::vector<uint32_t> codes;
-    std::map<uint32_t, int32_t> codeToGlyph;
     // The colour of each pixel byte, plain [0] and inverse [1]: worked out
     // once when the load is complete, so drawing a cell is a lookup a pixel.
     std::array<std::array<uint32_t, 256>, 2> colours{};
+
+    // The glyph that draws `code` in an outline size, or -1.
+    int32_t GlyphOfCode(uint32_t code) const {
+        const auto at = std::lower_bound(codes.begin(), codes.end(), code);
+        return at != codes.end() && *at == code ? int32_t(at - codes.begin()) : -1;
+    }
 };
 
 struct AmigaData {

@@ -163,8 +163,8 @@ int32_t MapSampleCharAmiga(const RetroDocument& doc, int32_t setIndex, char16_t 
     if (!size || size->glyphs.empty()) return -1;
     const int32_t defaultGlyph = int32_t(size->glyphs.size()) - 1;
     if (IsCharacterMapped(*size)) {
-        auto it = size->codeToGlyph.find(ch);
-        return it != size->codeToGlyph.end() ? it->second : defaultGlyph;
+        const int32_t glyph = size->GlyphOfCode(ch);
+        return glyph >= 0 ? glyph : defaultGlyph;
     }
     if (ch >= size->loChar && ch <= size->hiChar) return int32_t(ch) - size->loChar;
     return defaultGlyph;

@@ -5,7 +5,9 @@
 // signed-area accumulation rasteriser.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory_resource>
 #include <optional>
@@ -47,8 +49,12 @@ struct OutlinePoint {
     float controlY = 0;
 };
 
+// The contours of a decoded glyph take their memory from the engine's arena
+// (see DecodeGlyph); made alone they use the heap.
 struct Contour {
-    std::vector<OutlinePoint> points;
+    Contour() = default;
+    explicit Contour(std::pmr::memory_resource* memory) : points(memory) {}
+    std::pmr::vector<OutlinePoint> points;
     int32_t nesting = 0;  // how many other contours of the glyph enclose this one
     float area = 0;       // signed area of the 4-step polygon; > 0: counter-clockwise, y up
 };
@@ -56,7 +62,9 @@ struct Contour {
 // A character record in font units relative to the record's origin. The
 // metrics come first; the contours are read when a caller first needs them.
 struct DecodedGlyph {
-    std::vector<Contour> contours;  // filled by DecodeGlyph, not DecodeGlyphMetrics
+    DecodedGlyph() = default;
+    explicit DecodedGlyph(std::pmr::memory_resource* memory) : contours(memory) {}
+    std::pmr::vector<Contour> contours;  // filled by DecodeGlyph, not DecodeGlyphMetrics
     float xMin = 0;
     float yMin = 0;
     float xMax = 0;
@@ -88,8 +96,9 @@ struct IntellifontEngine {
     IntellifontEngine& operator=(const IntellifontEngine&) = delete;
 
     FontBytes bytes;
-    // The directory and the glyphs are hundreds of small nodes that all go
-    // with the engine: an arena makes them at a fraction of a heap call each.
+    // The directory and the glyphs with their contours are hundreds of small
+    // blocks that all go with the engine: an arena makes them at a fraction
+    // of a heap call each.
     std::pmr::monotonic_buffer_resource arena;
     std::pmr::map<int32_t, DirectoryEntry> directory{&arena};
     std::pmr::map<int32_t, DecodedGlyph> glyphCache{&arena};
@@ -108,9 +117,36 @@ struct Component {
     float dy = 0;
 };
 
+// The glyphs a character is drawn from, in order. Kept in place rather
+// than on the heap: a repertoire builds hundreds of outlines, and a heap
+// block each cost more than the rest of the mapping. The mapping composes
+// at most a base letter and an accent; past kCapacity nothing is taken.
+class ComponentList {
+public:
+    static constexpr size_t kCapacity = 3;
+    ComponentList() = default;
+    ComponentList(std::initializer_list<Component> components) {
+        for (const Component& c : components) push_back(c);
+    }
+    bool push_back(const Component& c) {
+        if (size_ == kCapacity) return false;
+        items_[size_++] = c;
+        return true;
+    }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const Component& operator[](size_t i) const { return items_[i]; }
+    const Component* begin() const { return items_; }
+    const Component* end() const { return items_ + size_; }
+
+private:
+    Component items_[kCapacity];
+    size_t size_ = 0;
+};
+
 // A Unicode character as drawn: one glyph, or a base letter and an accent.
 struct CharOutline {
-    std::vector<Component> components;
+    ComponentList components;
     float advance = 0;
     float xMin = 0;
     float yMin = 0;

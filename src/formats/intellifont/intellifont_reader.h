@@ -23,7 +23,7 @@ inline constexpr float kIntellifontDescentCap = 3512.8f;
 inline constexpr size_t kIntellifontMinCharacters = 20;
 
 // Appends one AmigaFontSize per pixel size that fits under the pixel-store
-// limit to `data` (with codes and codeToGlyph filled) and the rows "Glyphs"
+// limit to `data` (with their codes filled) and the rows "Glyphs"
 // and "Rendering" to `infoRows`. False, with `data` and `infoRows` as they
 // were, when the typeface is refused or no size fits.
 bool ReadIntellifontFile(ByteSpan bytes, AmigaData& data, std::vector<InfoRow>& infoRows);

@@ -133,7 +133,8 @@ Box BoxOf(const Polygon& polygon) {
 // Contour j contains contour i when more than half of i's samples lie in j,
 // by the even-odd rule. A sample outside the outer polygon's box crosses its
 // edges an even number of times or not at all, so it is out without a walk
-// round the edges; the others share one walk.
+// round the edges; the others share one walk, which is spared when too few
+// of them are left to be the majority (most pairs of contours lie apart).
 bool Contains(const Polygon& outer, const Box& outerBox, const Polygon& inner) {
     if (inner.empty() || outer.empty()) return false;
     const size_t stride = std::max<size_t>(1, inner.size() / kNestingSamples);
@@ -144,6 +145,7 @@ bool Contains(const Polygon& outer, const Box& outerBox, const Polygon& inner) {
     for (size_t k = 0; k < inner.size() && count < kMaxSamples; k += stride) {
         if (outerBox.Holds(inner[k])) samples[count++] = inner[k];
     }
+    if (count * 2 <= SampleCount(inner.size())) return false;
     const size_t edges = outer.size();
     for (size_t k = 0; k < edges; ++k) {
         const PolygonPoint& prev = outer[k == 0 ? edges - 1 : k - 1];
@@ -200,7 +202,8 @@ DecodedGlyph* MetricsEntry(IntellifontEngine& engine, int32_t id) {
 
     // The metrics block lies inside the record (checked above).
     auto word = [&](uint32_t offset) { return float(*BeU16At(record, m + offset)); };
-    DecodedGlyph glyph;
+    // Its contours, read later, go with the engine as the entry does.
+    DecodedGlyph glyph(&engine.arena);
     glyph.xOrigin = word(8);
     glyph.yOrigin = word(10);
     glyph.advance = word(12) - glyph.xOrigin;
@@ -247,7 +250,7 @@ const DecodedGlyph* DecodeGlyph(IntellifontEngine& engine, int32_t id) {
     uint32_t start = glyph.contoursStart;
     glyph.contours.reserve(size_t(glyph.contourLimit));
     for (int c = 0; c < glyph.contourLimit; ++c) {
-        Contour contour;
+        Contour contour(&engine.arena);
         uint32_t next = 0;
         if (!ReadContour(record, start, glyph.xOrigin, glyph.yOrigin, contour, next)) break;
         glyph.contours.push_back(std::move(contour));

@@ -118,11 +118,10 @@ bool AppendSize(IntellifontEngine& engine, const std::vector<SupportedCharacter>
         glyph.width = cellWidth;
         glyph.space = int32_t(std::lround(outline.advance * s)) + originX;
         glyph.kern = -originX;
-        glyph.id = outline.components.front().id;
+        glyph.id = outline.components[0].id;  // a built outline has its base
         glyph.accented = outline.composed;
         size.glyphs.push_back(glyph);
         size.codes.push_back(characters[i].code);
-        size.codeToGlyph[characters[i].code] = int32_t(i);
     }
     AmigaGlyph fallback;
     fallback.pixelOffset = int32_t(blankCell);

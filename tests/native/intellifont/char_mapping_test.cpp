@@ -234,5 +234,18 @@ TEST(IntellifontMapping, SupportedCodesListsDirectAndComposedCharacters) {
     }
 }
 
+// The outline keeps its components in place: they come back in order, and
+// one past the capacity is refused rather than written beyond it.
+TEST(IntellifontMapping, ComponentListKeepsOrderAndRefusesPastItsCapacity) {
+    ComponentList list;
+    for (size_t i = 0; i < ComponentList::kCapacity; ++i)
+        EXPECT_TRUE(list.push_back({int32_t(i + 1), float(i), -float(i)}));
+    EXPECT_FALSE(list.push_back({99, 0, 0}));
+    ASSERT_EQ(list.size(), ComponentList::kCapacity);
+    int32_t expected = 1;
+    for (const Component& c : list) EXPECT_EQ(c.id, expected++);
+    EXPECT_EQ(list[ComponentList::kCapacity - 1].dy, -float(ComponentList::kCapacity - 1));
+}
+
 }  // namespace
 }  // namespace gw

@@ -25,8 +25,8 @@ using test::FreeTypeLibrary;
 int DrawText(test::GreyImage& image, const AmigaData& data, const AmigaFontSize& size, const std::u16string& text,
              int x, int y) {
     for (char16_t ch : text) {
-        auto it = size.codeToGlyph.find(ch);
-        const AmigaGlyph& g = size.glyphs[it == size.codeToGlyph.end() ? size.glyphs.size() - 1 : it->second];
+        const int32_t glyph = size.GlyphOfCode(ch);
+        const AmigaGlyph& g = size.glyphs[glyph < 0 ? size.glyphs.size() - 1 : size_t(glyph)];
         image.Blit(x + g.kern, y, data.pixels.data() + g.pixelOffset, size.cellWidth, size.cellHeight);
         x += std::max(0, g.space + g.kern);
     }
@@ -157,13 +157,13 @@ TEST_F(ConvertedFont, FullRepertoireMatchesFreeType) {
     const AmigaFontSize& size = data.sizes[0];
     // Every written code is shown, and every composable letter on top.
     for (const auto& [code, id] : converted.written) {
-        EXPECT_EQ(size.codeToGlyph.count(code), 1u) << std::hex << code;
+        EXPECT_GE(size.GlyphOfCode(code), 0) << std::hex << code;
     }
     for (uint32_t code : {0x0105u, 0x013Eu, 0x0110u, 0x0165u, 0x0151u}) {
-        ASSERT_EQ(size.codeToGlyph.count(code), 1u) << std::hex << code;
-        EXPECT_TRUE(size.glyphs[size.codeToGlyph.at(code)].accented) << std::hex << code;
+        ASSERT_GE(size.GlyphOfCode(code), 0) << std::hex << code;
+        EXPECT_TRUE(size.glyphs.at(size_t(size.GlyphOfCode(code))).accented) << std::hex << code;
     }
-    EXPECT_FALSE(size.glyphs[size.codeToGlyph.at(0xE9)].accented);
+    EXPECT_FALSE(size.glyphs.at(size_t(size.GlyphOfCode(0xE9))).accented);
 
     const Comparison cmp = CompareWithFreeType(freetype_.get(), converted.bytes, data);
     std::printf("[ converted ] %zu codes, %d curves split; mean |difference| to FreeType per pixel (of 255): "
@@ -193,8 +193,8 @@ TEST_F(ConvertedFont, ComposedAccentsMatchFreeType) {
 
     for (const AmigaFontSize& size : data.sizes) {
         for (uint32_t code : {0x00E9u, 0x013Eu, 0x00E7u, 0x0105u, 0x00EDu, 0x0110u, 0x00C5u}) {
-            ASSERT_EQ(size.codeToGlyph.count(code), 1u) << std::hex << code;
-            EXPECT_TRUE(size.glyphs[size.codeToGlyph.at(code)].accented) << std::hex << code;
+            ASSERT_GE(size.GlyphOfCode(code), 0) << std::hex << code;
+            EXPECT_TRUE(size.glyphs.at(size_t(size.GlyphOfCode(code))).accented) << std::hex << code;
         }
     }
 

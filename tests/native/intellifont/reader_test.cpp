@@ -67,7 +67,6 @@ TEST(IntellifontReader, RendersTheRepertoireAtFiveSizes) {
         EXPECT_EQ(size.name, u"Intellifont outline");
         EXPECT_EQ(size.codes, codes);
         ASSERT_EQ(size.glyphs.size(), codes.size() + 1);
-        ASSERT_EQ(size.codeToGlyph.size(), codes.size());
 
         const float s = float(p) / 8782.0f;
         const int32_t origin = cell.left + 1;
@@ -78,7 +77,7 @@ TEST(IntellifontReader, RendersTheRepertoireAtFiveSizes) {
             EXPECT_EQ(glyph.kern, -origin);
             offset += size_t(cell.width) * cell.height;
             if (g == codes.size()) break;
-            EXPECT_EQ(size.codeToGlyph.at(codes[g]), int32_t(g));
+            EXPECT_EQ(size.GlyphOfCode(codes[g]), int32_t(g));
             CharOutline outline;
             ASSERT_TRUE(BuildCharOutline(engine, codes[g], outline));
             EXPECT_EQ(glyph.space, int32_t(std::lround(outline.advance * s)) + origin);
@@ -104,7 +103,7 @@ TEST(IntellifontReader, RendersTheRepertoireAtFiveSizes) {
 // Pixel (x, y) of glyph `code` in size `i`.
 uint8_t PixelOf(const AmigaData& data, size_t i, uint32_t code, int x, int y) {
     const AmigaFontSize& size = data.sizes[i];
-    const AmigaGlyph& g = size.glyphs[size.codeToGlyph.at(code)];
+    const AmigaGlyph& g = size.glyphs.at(size_t(size.GlyphOfCode(code)));
     return data.pixels[size_t(g.pixelOffset) + size_t(y) * size.cellWidth + x];
 }
 
@@ -127,7 +126,7 @@ TEST(IntellifontReader, DrawsEachGlyphAtThePenOrigin) {
     // The space is an empty cell, and so is the default glyph.
     const AmigaFontSize& size = data.sizes[i];
     for (uint32_t code : {0x20u, 0xA0u}) {
-        const AmigaGlyph& g = size.glyphs[size.codeToGlyph.at(code)];
+        const AmigaGlyph& g = size.glyphs.at(size_t(size.GlyphOfCode(code)));
         for (int k = 0; k < size.cellWidth * size.cellHeight; ++k) ASSERT_EQ(data.pixels[g.pixelOffset + k], 0);
     }
     const AmigaGlyph& last = size.glyphs.back();

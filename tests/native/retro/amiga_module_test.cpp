@@ -187,7 +187,6 @@ RetroDocument CharacterMappedDocument(int sizes) {
         size.glyphs[1] = {0, 2, 6, -8, 0x2A, true};
         size.glyphs[2] = {0, 0, 0, 0, -1, false};
         size.codes = {0xE4, 0x159};
-        size.codeToGlyph = {{0xE4, 0}, {0x159, 1}};
         data->sizes.push_back(size);
     }
     data->pixels.assign(4, 1);
