@@ -1,7 +1,7 @@
 // Allocations that fail on purpose. The test program replaces the global
 // operator new, so the Win32 layer linked into it meets std::bad_alloc where
-// a host out of memory would make it throw; the plug-in DLL keeps the
-// runtime's own allocator.
+// a host out of memory would make it throw (the plug-in's own heap,
+// win32/plugin_heap.cpp, is then not linked in).
 #pragma once
 
 #include <functional>
