@@ -23,7 +23,10 @@ Palette ChoosePalette(bool dark) {
 // The window is painted in bands of rows, one after the other, through one
 // back buffer of a band's height: a whole window's bitmap is megabytes of
 // fresh memory whose first touch costs more than painting a small page.
-constexpr int kBandRows = 128;
+// Under Wine a fresh 1000 x 128 buffer still cost a third of a millisecond
+// at every open, and a band of 32 rows a quarter of that, with repaints as
+// fast as before.
+constexpr int kBandRows = 32;
 
 // One band of the window: rows [top, bottom) in window coordinates, which
 // the page's rectangles are clipped to before GDI sees them (the page may be
