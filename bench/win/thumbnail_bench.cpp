@@ -40,7 +40,7 @@ double IrreducibleMs(const WideString& path, const RetroDocument& doc, int side)
     const auto plan = PlanThumbnail(doc, cellHeight, side, side);
     if (!plan) return 0;
     ThumbnailBlock block;
-    if (!RenderThumbnailBlock(doc, mode, cellHeight, *plan, block)) return 0;
+    RenderThumbnailBlock(doc, mode, cellHeight, *plan, block);
     return MedianMs(9, [&] {
         FontBytes bytes;
         WideString message;

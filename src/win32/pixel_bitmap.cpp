@@ -2,7 +2,7 @@
 
 namespace gw {
 
-HBITMAP CreatePixelBitmap(int32_t width, int32_t height, uint32_t*& bits) {
+BITMAPINFO PixelBitmapInfo(int32_t width, int32_t height) {
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     info.bmiHeader.biWidth = width;
@@ -10,6 +10,11 @@ HBITMAP CreatePixelBitmap(int32_t width, int32_t height, uint32_t*& bits) {
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
+HBITMAP CreatePixelBitmap(int32_t width, int32_t height, uint32_t*& bits) {
+    const BITMAPINFO info = PixelBitmapInfo(width, height);
     void* memory = nullptr;
     HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &memory, nullptr, 0);
     if (bitmap && !memory) {

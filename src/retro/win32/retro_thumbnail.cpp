@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "win32/gdi_holders.h"
+#include "win32/pixel_bitmap.h"
 #include "retro/document_loading.h"
 #include "retro/thumbnail_plan.h"
 #include "retro/win32/glyph_cache.h"
@@ -53,13 +54,7 @@ HBITMAP ScaleBitmapBlock(HBITMAP source, const ThumbnailPlan& plan) {
 HBITMAP ScaleThumbnailBlock(const ThumbnailBlock& block, const ThumbnailPlan& plan) {
     if (block.pixels.size() != size_t(plan.sourceWidth) * size_t(plan.sourceHeight)) return nullptr;
     return ScaleInto(plan, [&](HDC to) {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = plan.sourceWidth;
-        info.bmiHeader.biHeight = -plan.sourceHeight;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
+        const BITMAPINFO info = PixelBitmapInfo(plan.sourceWidth, plan.sourceHeight);
         return StretchDIBits(to, 0, 0, plan.targetWidth, plan.targetHeight, 0, 0, plan.sourceWidth,
                              plan.sourceHeight, block.pixels.data(), &info, DIB_RGB_COLORS, SRCCOPY) != 0;
     });
@@ -67,7 +62,7 @@ HBITMAP ScaleThumbnailBlock(const ThumbnailBlock& block, const ThumbnailPlan& pl
 
 // Each shown glyph is rendered once by its module and its pixels repeated
 // zoom times each way.
-bool RenderThumbnailBlock(const RetroDocument& doc, int32_t mode, int32_t cellHeight, const ThumbnailPlan& plan,
+void RenderThumbnailBlock(const RetroDocument& doc, int32_t mode, int32_t cellHeight, const ThumbnailPlan& plan,
                           ThumbnailBlock& block) {
     const CharSet& set = doc.sets[0];
     const size_t cellWidth = size_t(set.cellWidth), height = size_t(cellHeight), zoom = size_t(plan.zoom);
@@ -91,7 +86,6 @@ bool RenderThumbnailBlock(const RetroDocument& doc, int32_t mode, int32_t cellHe
                 std::copy(wide.begin(), wide.end(), pixels + (top + y * zoom + r) * stride + left);
         }
     }
-    return true;
 }
 
 HBITMAP RetroThumbnail(const RetroDocument& doc, int32_t mode, int width, int height) {
@@ -101,7 +95,7 @@ HBITMAP RetroThumbnail(const RetroDocument& doc, int32_t mode, int width, int he
     if (!plan) return nullptr;
     try {
         ThumbnailBlock block;
-        if (!RenderThumbnailBlock(doc, mode, cellHeight, *plan, block)) return nullptr;
+        RenderThumbnailBlock(doc, mode, cellHeight, *plan, block);
         return ScaleThumbnailBlock(block, *plan);
     } catch (const std::bad_alloc&) {
         return nullptr;

@@ -34,9 +34,9 @@ struct ThumbnailBlock {
 };
 
 // The two halves of RetroThumbnail: the block, and its stretch into the
-// target size (a bitmap the caller owns). False or null when memory or GDI
-// fails.
-bool RenderThumbnailBlock(const RetroDocument& doc, int32_t mode, int32_t cellHeight, const ThumbnailPlan& plan,
+// target size (a bitmap the caller owns). The block throws std::bad_alloc
+// when its memory cannot be had; the stretch gives null when GDI fails.
+void RenderThumbnailBlock(const RetroDocument& doc, int32_t mode, int32_t cellHeight, const ThumbnailPlan& plan,
                           ThumbnailBlock& block);
 HBITMAP ScaleThumbnailBlock(const ThumbnailBlock& block, const ThumbnailPlan& plan);
 
