@@ -261,18 +261,25 @@ const DecodedGlyph* DecodeGlyph(IntellifontEngine& engine, int32_t id) {
 }
 
 void FlattenContour(const Contour& contour, int steps, Polygon& out) {
-    out.clear();
     const size_t count = contour.points.size();
+    const size_t between = steps > 1 ? size_t(steps - 1) : 0;
+    size_t total = count;
+    if (between > 0)
+        for (const OutlinePoint& p : contour.points) total += p.curveToNext ? between : 0;
+    // Sized once and written in place: classifying a repertoire flattens
+    // thousands of contours, and a check per point was a good part of it.
+    out.resize(total);
+    PolygonPoint* o = out.data();
     for (size_t k = 0; k < count; ++k) {
         const OutlinePoint& p = contour.points[k];
-        out.push_back({p.x, p.y});
-        if (!p.curveToNext || steps <= 1) continue;
+        *o++ = {p.x, p.y};
+        if (!p.curveToNext || between == 0) continue;
         const OutlinePoint& q = contour.points[(k + 1) % count];
         for (int j = 1; j < steps; ++j) {
             const float t = float(j) / float(steps);
             const float u = 1 - t;
-            out.push_back({u * u * p.x + 2 * t * u * p.controlX + t * t * q.x,
-                           u * u * p.y + 2 * t * u * p.controlY + t * t * q.y});
+            *o++ = {u * u * p.x + 2 * t * u * p.controlX + t * t * q.x,
+                    u * u * p.y + 2 * t * u * p.controlY + t * t * q.y};
         }
     }
 }
