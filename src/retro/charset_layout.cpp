@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <vector>
 
 namespace gw {
 namespace {
@@ -13,12 +14,28 @@ int64_t RowsOf(const CharSet& set) {
     return (int64_t(std::max(set.count, 0)) + columns - 1) / columns;
 }
 
-// The width a set needs at a zoom: its grid and, when it shows samples, its
-// sample box.
-int64_t SetNeed(const RetroDocument& doc, int32_t setIndex, int32_t zoom, int32_t gap) {
-    int64_t need = GridWidth(doc.sets[size_t(setIndex)], zoom, gap);
-    if (SetShowsSamples(doc, setIndex)) need = std::max(need, SampleWidth(doc, setIndex, zoom));
-    return need;
+// The widest sample line of a set at zoom 1 plus the box's padding: the
+// sample box at any zoom is this times the zoom. Walking the sample lines
+// asks the module for every character, so it is done once per set, not once
+// per zoom tried.
+int64_t SampleUnits(const RetroDocument& doc, int32_t setIndex) {
+    const RetroFormat& f = *doc.format;
+    const CharSet& set = doc.sets[size_t(setIndex)];
+    int64_t widest = int64_t(set.cellWidth) * f.sampleMinCells;
+    if (f.mapSampleChar && f.sampleLines) {
+        for (int32_t line = 0; line < f.sampleLineCount; ++line) {
+            if (f.sampleLineApplies && !f.sampleLineApplies(doc, setIndex, line)) continue;
+            int64_t sum = 0;
+            for (char16_t ch : f.sampleLines[line]) {
+                bool inverse = false;
+                const int32_t glyph = f.mapSampleChar(doc, setIndex, ch, inverse);
+                if (glyph < 0) continue;
+                sum += f.glyphAdvance ? f.glyphAdvance(doc, setIndex, glyph) : set.cellWidth;
+            }
+            widest = std::max(widest, sum);
+        }
+    }
+    return widest + 8;
 }
 
 }  // namespace
@@ -36,23 +53,7 @@ bool SetShowsSamples(const RetroDocument& doc, int32_t setIndex) {
 }
 
 int64_t SampleWidth(const RetroDocument& doc, int32_t setIndex, int32_t zoom) {
-    const RetroFormat& f = *doc.format;
-    const CharSet& set = doc.sets[size_t(setIndex)];
-    int64_t widest = int64_t(set.cellWidth) * f.sampleMinCells;
-    if (f.mapSampleChar && f.sampleLines) {
-        for (int32_t line = 0; line < f.sampleLineCount; ++line) {
-            if (f.sampleLineApplies && !f.sampleLineApplies(doc, setIndex, line)) continue;
-            int64_t sum = 0;
-            for (char16_t ch : f.sampleLines[line]) {
-                bool inverse = false;
-                const int32_t glyph = f.mapSampleChar(doc, setIndex, ch, inverse);
-                if (glyph < 0) continue;
-                sum += f.glyphAdvance ? f.glyphAdvance(doc, setIndex, glyph) : set.cellWidth;
-            }
-            widest = std::max(widest, sum);
-        }
-    }
-    return (widest + 8) * zoom;
+    return SampleUnits(doc, setIndex) * zoom;
 }
 
 int64_t GridWidth(const CharSet& set, int32_t zoom, int32_t gap) {
@@ -60,10 +61,15 @@ int64_t GridWidth(const CharSet& set, int32_t zoom, int32_t gap) {
 }
 
 int32_t FitZoom(const RetroDocument& doc, bool grid, int64_t availableWidth) {
+    // Per set: its sample box at zoom 1, or 0 when it shows none.
+    std::vector<int64_t> sampleUnits(doc.sets.size(), 0);
+    for (size_t s = 0; s < doc.sets.size(); ++s)
+        if (SetShowsSamples(doc, int32_t(s))) sampleUnits[s] = SampleUnits(doc, int32_t(s));
     for (int32_t zoom = kMaxZoom; zoom >= 2; --zoom) {
         const int32_t gap = GridGap(grid, zoom);
         int64_t need = 0;
-        for (size_t s = 0; s < doc.sets.size(); ++s) need = std::max(need, SetNeed(doc, int32_t(s), zoom, gap));
+        for (size_t s = 0; s < doc.sets.size(); ++s)
+            need = std::max({need, GridWidth(doc.sets[s], zoom, gap), sampleUnits[s] * zoom});
         if (need <= availableWidth) return zoom;
     }
     return 1;

@@ -3,7 +3,9 @@
 // viewers, and a window whose state is gone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/win32/wide.h"
 #include "retro/win32/retro_window.h"
@@ -34,6 +36,7 @@ const Exports& Plugin() {
 
 std::wstring Broadway() { return CorpusFile(L"atari8/raw/BROADWAY.FNT"); }
 std::wstring Jubilee() { return CorpusFile(L"amiga-bitmap/smugpie/fonts/native/Jubilee.font"); }
+std::wstring XHelvetica() { return CorpusFile(L"amiga-bitmap/aros-russian/Fonts/XHelvetica.font"); }
 
 HWND Open(const HostWindow& host, std::wstring path, int flags = 0) {
     return Plugin().loadW(host.hwnd(), path.data(), flags);
@@ -83,6 +86,46 @@ TEST(RetroWindow, RefusedReloadKeepsCharsetModeZoomAndScrollPosition) {
     HWND again = Open(host, Broadway());
     SendMessageW(again, WM_COMMAND, gw::kCmdFirstMode, 0);
     p.close(again);
+}
+
+// The window is painted in bands of rows, and a line of text or a glyph
+// that crosses a band's edge must come out whole. Scrolled, the page below
+// the header is the same page moved up, wherever the bands' edges now fall
+// in it: the information rows, the size headings, grids and samples.
+TEST(RetroWindow, ScrolledPageIsThePageMovedUpWhereverTheBandsMeet) {
+    HostWindow host(640, 480);
+    HWND w = Open(host, XHelvetica());
+    ASSERT_NE(w, nullptr);
+    const gw::RetroViewState& s = StateOf(w);
+    RECT client{};
+    GetClientRect(w, &client);
+    const int width = client.right, height = client.bottom, header = s.headerHeight;
+    const std::vector<uint32_t> top = PrintedPixels(w);
+    ASSERT_EQ(top.size(), size_t(width) * size_t(height));
+    std::vector<int> offsets;
+    for (int line = 0; line < 6; ++line) {
+        SendMessageW(w, WM_VSCROLL, SB_LINEDOWN, 0);
+        const int k = s.scrollY;
+        ASSERT_GT(k, 0);
+        ASSERT_LT(k, height - header);
+        offsets.push_back(k % 32);
+        const std::vector<uint32_t> scrolled = PrintedPixels(w);
+        ASSERT_EQ(scrolled.size(), top.size());
+        int differing = 0, first = -1;
+        for (int y = header; y + k < height; ++y) {
+            const uint32_t* now = scrolled.data() + size_t(y) * width;
+            const uint32_t* before = top.data() + size_t(y + k) * width;
+            if (!std::equal(now, now + width, before)) {
+                if (first < 0) first = y;
+                ++differing;
+            }
+        }
+        EXPECT_EQ(differing, 0) << "scrolled by " << k << " px; first differing row " << first;
+    }
+    // The offsets put the bands' edges at several places in the page.
+    std::sort(offsets.begin(), offsets.end());
+    EXPECT_GE(std::unique(offsets.begin(), offsets.end()) - offsets.begin(), 3);
+    Plugin().close(w);
 }
 
 TEST(RetroWindow, CommandsAreDispatchedByClassName) {

@@ -86,5 +86,8 @@ private:
 std::wstring ClipboardText();
 // Sends WM_KEYDOWN with Ctrl really held when `ctrl` is set.
 void SendKey(HWND hwnd, WPARAM key, bool ctrl = false);
+// The client area's pixels (0x00RRGGBB, top row first) as WM_PRINTCLIENT
+// paints them; empty when no bitmap could be made.
+std::vector<uint32_t> PrintedPixels(HWND hwnd);
 
 }  // namespace gwtest

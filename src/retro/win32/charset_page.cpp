@@ -37,7 +37,8 @@ struct Canvas {
     int width;
     int top, bottom;
     const PixelTarget& pixels;  // the DC's bitmap, holding rows top..bottom
-    int textReach;              // rows a line of text may reach past its own
+    int lineHeight;             // rows of a line of text from its top
+    int textMargin;             // rows its ink may stray above or below them
 };
 
 // Rectangles go straight into the back buffer's pixels: a GDI call each
@@ -54,8 +55,10 @@ void Fill(const Canvas& c, int64_t x, int64_t y, int64_t w, int64_t h, COLORREF 
 }
 
 void Text(const Canvas& c, int64_t x, int64_t y, const WideString& text, COLORREF colour) {
-    // A line that cannot reach into the band is not handed to GDI at all.
-    if (y >= int64_t(c.bottom) + c.textReach || y + c.textReach <= c.top) return;
+    // A line is handed to GDI only for the bands its rows, widened by the
+    // margin, reach into: each call costs about as much as the glyphs of a
+    // band, and a wider reach drew every line into three bands or four.
+    if (y >= int64_t(c.bottom) + c.textMargin || y + c.lineHeight + c.textMargin <= c.top) return;
     if (y < -1000 || x > c.width || x < INT_MIN / 2) return;
     SetTextColor(c.dc, colour);
     TextOutW(c.dc, int(x), int(y - c.top), W(text), int(text.size()));
@@ -228,15 +231,28 @@ void UpdateScrollBars(RetroViewState& s) {
 
 void LayOutCharsetPage(RetroViewState& s) {
     if (s.inLayout || !s.window || !s.document.format) return;
-    s.inLayout = true;
-    RECT r{};
-    GetClientRect(s.window, &r);
-    int64_t available = int64_t(r.right) - 20;
-    if (!(GetWindowLongW(s.window, GWL_STYLE) & WS_VSCROLL)) available -= GetSystemMetrics(SM_CXVSCROLL);
-    s.shown = CurrentRetroSettings();
-    s.layout = LayOutPage(s.document, s.mode, s.shown.zoom, s.shown.grid, available, s.lineHeight);
-    UpdateScrollBars(s);
-    s.inLayout = false;
+    // Setting the scroll bars can resize the client area and so call back in
+    // here; the flag holds while this call runs, also when it throws.
+    struct InLayout {
+        bool& flag;
+        explicit InLayout(bool& f) : flag(f) { flag = true; }
+        ~InLayout() { flag = false; }
+    } inLayout(s.inLayout);
+    // A scroll bar that the first pass shows or hides changes the client
+    // area; the second pass lays out for the area that is left.
+    for (int pass = 0; pass < 2; ++pass) {
+        RECT r{};
+        GetClientRect(s.window, &r);
+        int64_t available = int64_t(r.right) - 20;
+        if (!(GetWindowLongW(s.window, GWL_STYLE) & WS_VSCROLL)) available -= GetSystemMetrics(SM_CXVSCROLL);
+        s.shown = CurrentRetroSettings();
+        s.layout = LayOutPage(s.document, s.mode, s.shown.zoom, s.shown.grid, available, s.lineHeight);
+        UpdateScrollBars(s);
+        RECT after{};
+        GetClientRect(s.window, &after);
+        if (after.right == r.right && after.bottom == r.bottom) break;
+    }
+    s.laidOut = true;
 }
 
 void PaintCharsetPage(RetroViewState& s, HDC target) {
@@ -252,11 +268,14 @@ void PaintCharsetPage(RetroViewState& s, HDC target) {
     const Palette p = ChoosePalette(s.darkMode);
     s.drawnStatus = StatusLine(s.document, s.displayName, s.mode, s.shown.zoom, s.layout.zoom);
     s.drawnSecondLine = SecondHeaderLine(s.document, s.hoverIndex);
-    const int textReach = 2 * std::max(s.lineHeight, 16);
+    const int lineHeight = std::max(s.lineHeight, 1);
+    // Half a line each way holds accents past the font's ascent and the
+    // taller glyphs of a font that GDI links in.
+    const int textMargin = std::max(lineHeight / 2, 8);
     for (int top = 0; top < height; top += bandRows) {
         const int rows = std::min(bandRows, height - top);
         const PixelTarget pixels{buffer.bits, width, rows};
-        const Canvas c{buffer.dc, width, top, top + rows, pixels, textReach};
+        const Canvas c{buffer.dc, width, top, top + rows, pixels, lineHeight, textMargin};
         // GDI may still hold drawing of the last band or paint back.
         GdiFlush();
         Fill(c, 0, top, width, rows, p.background);

@@ -36,6 +36,7 @@ struct RetroViewState {
     int32_t hoverIndex = -1;  // document-wide index of the glyph under the mouse
     bool darkMode = false;
     bool inLayout = false;
+    bool laidOut = false;  // a layout of the current document has completed
     HFONT uiFont = nullptr;
     // The two header lines as the last paint drew them (read by tests
     // through the header-text message).

@@ -360,6 +360,7 @@ bool AdoptIntoWindow(RetroViewState& s, const WideString& path, const FileSnapsh
     }
     ReleaseGlyphCache(s.cache);
     s.document = std::move(doc);
+    s.laidOut = false;
     s.cachedMode = -1;
     s.mode = ChooseInitialMode(s.document, CurrentRetroSettings().stickyMode);
     s.scrollX = s.scrollY = 0;
@@ -387,7 +388,10 @@ HWND OpenRetroWindow(HINSTANCE instance, HWND parent, const WideString& path, in
     RetroViewState* adopted = params.adopted ? state.release() : nullptr;
     if (!hwnd) return nullptr;
     try {
-        LayOutCharsetPage(*adopted);
+        // Creating the window lays the page out for its first size; only a
+        // layout that did not complete there (it threw) is made again, so
+        // that its failure reaches the caller.
+        if (!adopted->laidOut) LayOutCharsetPage(*adopted);
     } catch (...) {
         // The caller gets no window to close, so none may stay behind.
         DestroyWindow(hwnd);
