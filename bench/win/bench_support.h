@@ -40,6 +40,23 @@ double MedianMs(int runs, F work) {
     return Median(std::move(t));
 }
 
+// Medians of `runs` timings each of `first` and `second`, taken in turns so
+// that both come from the same stretch of time: a ratio of the two then
+// holds when the machine's speed wanders between runs.
+template <typename F, typename G>
+std::pair<double, double> InterleavedMediansMs(int runs, F first, G second) {
+    std::vector<double> a, b;
+    for (int i = 0; i < runs; ++i) {
+        const double start = NowMs();
+        first();
+        const double middle = NowMs();
+        second();
+        a.push_back(middle - start);
+        b.push_back(NowMs() - middle);
+    }
+    return {Median(std::move(a)), Median(std::move(b))};
+}
+
 inline LRESULT CALLBACK BenchHostProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcW(h, m, w, l); }
 
 // Registers `className` and the font page class for this program and makes

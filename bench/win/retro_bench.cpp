@@ -78,10 +78,20 @@ bool MeasureOpen(HWND host, const std::wstring& path) {
     SetRetroSettings(RetroSettings{});
     bool opened = true, loaded = true;
     int chars = 0;
-    // Closing the window is not part of opening it: it is timed apart.
-    std::vector<double> opens, windows, closes;
+    // Closing the window is not part of opening it: it is timed apart. Each
+    // open follows a load of its own, so that the two medians come from the
+    // same stretch of time: this machine's speed wanders from one second to
+    // the next, and a ratio of figures taken apart would follow it.
+    std::vector<double> opens, windows, closes, loads;
     for (int i = 0; i < 9 && opened; ++i) {
+        const double loadStart = gwbench::NowMs();
+        {
+            RetroDocument doc;
+            loaded = LoadRetroDocument(wide, doc) && loaded;
+            chars = doc.charCount;
+        }
         const double start = gwbench::NowMs();
+        loads.push_back(start - loadStart);
         HWND w = OpenRetroWindow(GetModuleHandleW(nullptr), host, wide, 0);
         if (!w) {
             opened = false;
@@ -96,11 +106,7 @@ bool MeasureOpen(HWND host, const std::wstring& path) {
         closes.push_back(gwbench::NowMs() - painted);
     }
     const double open = gwbench::Median(opens), window = gwbench::Median(windows), close = gwbench::Median(closes);
-    const double load = MedianMs(9, [&] {
-        RetroDocument doc;
-        loaded = LoadRetroDocument(wide, doc) && loaded;
-        chars = doc.charCount;
-    });
+    const double load = gwbench::Median(loads);
     if (!opened || !loaded) {
         std::printf("FAILED     %-44s the %s failed\n", Short(path).c_str(), opened ? "load" : "open");
         ++gFailures;

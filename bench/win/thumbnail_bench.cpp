@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,20 +34,26 @@ std::string Short(const std::wstring& path, const std::wstring& root) {
 }
 
 // The irreducible part of a thumbnail: the file read and one stretch of a
-// block that is already rendered.
-double IrreducibleMs(const WideString& path, const RetroDocument& doc, int side) {
+// block that is already rendered; no plan when the document gives no block.
+struct Irreducible {
+    std::optional<ThumbnailPlan> plan;
+    ThumbnailBlock block;
+};
+
+Irreducible PrepareIrreducible(const RetroDocument& doc, int side) {
+    Irreducible irreducible;
     const int32_t mode = ChooseInitialMode(doc, -1);
     const int32_t cellHeight = std::max<int32_t>(doc.format->cellHeight(doc, 0, mode), 1);
-    const auto plan = PlanThumbnail(doc, cellHeight, side, side);
-    if (!plan) return 0;
-    ThumbnailBlock block;
-    RenderThumbnailBlock(doc, mode, cellHeight, *plan, block);
-    return MedianMs(9, [&] {
-        FontBytes bytes;
-        WideString message;
-        ReadWholeFile(path, kLoadReadLimit, bytes, message);
-        DeleteObject(ScaleThumbnailBlock(block, *plan));
-    });
+    irreducible.plan = PlanThumbnail(doc, cellHeight, side, side);
+    if (irreducible.plan) RenderThumbnailBlock(doc, mode, cellHeight, *irreducible.plan, irreducible.block);
+    return irreducible;
+}
+
+void RunIrreducible(const WideString& path, const Irreducible& irreducible) {
+    FontBytes bytes;
+    WideString message;
+    ReadWholeFile(path, kLoadReadLimit, bytes, message);
+    DeleteObject(ScaleThumbnailBlock(irreducible.block, *irreducible.plan));
 }
 
 // Where a thumbnail's time goes: the load of what it shows, the block of
@@ -102,12 +109,21 @@ int main() {
         double ms[2], irreducible[2];
         int made = 0, i = 0;
         for (int side : {96, 256}) {
-            ms[i] = MedianMs(9, [&] {
-                HBITMAP thumbnail = MakeRetroThumbnail(path, side, side);
-                made += thumbnail != nullptr;
-                DeleteObject(thumbnail);
-            });
-            irreducible[i] = expected ? IrreducibleMs(path, doc, side) : 0;
+            // The thumbnail and its irreducible part in turns (see
+            // InterleavedMediansMs); a file without a first set has none.
+            const Irreducible prepared = expected ? PrepareIrreducible(doc, side) : Irreducible{};
+            const auto [thumbnail, irreducibleMs] = gwbench::InterleavedMediansMs(
+                9,
+                [&] {
+                    HBITMAP bitmap = MakeRetroThumbnail(path, side, side);
+                    made += bitmap != nullptr;
+                    DeleteObject(bitmap);
+                },
+                [&] {
+                    if (prepared.plan) RunIrreducible(path, prepared);
+                });
+            ms[i] = thumbnail;
+            irreducible[i] = prepared.plan ? irreducibleMs : 0;
             ++i;
         }
         if (made != (expected ? 18 : 0)) {
