@@ -79,7 +79,8 @@ if(GW_WIN_TESTS)
     # The host's resource counter (which knows where Wine keeps its counts)
     # serves the leak tests too.
     add_executable(win_tests ${GW_WIN_TESTS} ${CMAKE_SOURCE_DIR}/host/resource_counts.cpp)
-    target_include_directories(win_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/win ${CMAKE_SOURCE_DIR})
+    target_include_directories(win_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/win ${CMAKE_SOURCE_DIR}
+                                                 ${CMAKE_SOURCE_DIR}/tests/native)
     target_link_libraries(win_tests PRIVATE glyphwick_win gtest gtest_main gmock psapi)
     add_dependencies(win_tests Glyphwick glyphwick-host)
     # Wine maps the Unix root to drive Z:.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/win32/wide.h"
+#include "retro/retro_builders.h"
 #include "retro/win32/retro_window.h"
 #include "shell/lister_api.h"
 #include "win_test_support.h"
@@ -88,10 +89,11 @@ TEST(RetroWindow, RefusedReloadKeepsCharsetModeZoomAndScrollPosition) {
     p.close(again);
 }
 
-// The window is painted in bands of rows, and a line of text or a glyph
-// that crosses a band's edge must come out whole. Scrolled, the page below
-// the header is the same page moved up, wherever the bands' edges now fall
-// in it: the information rows, the size headings, grids and samples.
+// The window's pixels are made in bands of rows, its text is drawn over them
+// afterwards, and a glyph, grid or line of text that crosses a band's edge
+// must come out whole. Scrolled, the page below the header is the same page
+// moved up, wherever the bands' edges now fall in it: the information rows,
+// the size headings, grids and samples.
 TEST(RetroWindow, ScrolledPageIsThePageMovedUpWhereverTheBandsMeet) {
     HostWindow host(640, 480);
     HWND w = Open(host, XHelvetica());
@@ -108,7 +110,7 @@ TEST(RetroWindow, ScrolledPageIsThePageMovedUpWhereverTheBandsMeet) {
         const int k = s.scrollY;
         ASSERT_GT(k, 0);
         ASSERT_LT(k, height - header);
-        offsets.push_back(k % 32);
+        offsets.push_back(k);
         const std::vector<uint32_t> scrolled = PrintedPixels(w);
         ASSERT_EQ(scrolled.size(), top.size());
         int differing = 0, first = -1;
@@ -122,9 +124,54 @@ TEST(RetroWindow, ScrolledPageIsThePageMovedUpWhereverTheBandsMeet) {
         }
         EXPECT_EQ(differing, 0) << "scrolled by " << k << " px; first differing row " << first;
     }
-    // The offsets put the bands' edges at several places in the page.
-    std::sort(offsets.begin(), offsets.end());
-    EXPECT_GE(std::unique(offsets.begin(), offsets.end()) - offsets.begin(), 3);
+    // Each step moved the page on, so the bands' edges fell at six places in it.
+    EXPECT_TRUE(std::is_sorted(offsets.begin(), offsets.end()));
+    EXPECT_EQ(std::unique(offsets.begin(), offsets.end()) - offsets.begin(), 6);
+    Plugin().close(w);
+}
+
+// The page's pixels go through the buffer only as far right as the layout
+// says they reach. A glyph drawn past its advance at the end of the longest
+// sample line reaches past the sample box, and past that edge: it must
+// still be on the page. Every glyph here is a solid block 8 pixels wide
+// that advances 10 and is drawn 10 to the right of the pen.
+TEST(RetroWindow, InkPastWhereTheLayoutEndsIsPainted) {
+    gw::test::DiskFontSpec spec;
+    spec.loChar = 32;
+    spec.hiChar = 127;
+    const size_t glyphs = size_t(spec.hiChar - spec.loChar) + 2;
+    spec.Pack(std::vector<gw::test::GlyphArt>(glyphs, {std::vector<std::string>(spec.ySize, "########")}));
+    spec.spacing = std::vector<int16_t>(glyphs, 0);
+    spec.kerning = std::vector<int16_t>(glyphs, 10);
+    const gw::test::Bytes bytes = spec.Build();
+    TempFile file(L"gw-ink-past-the-box");
+    ASSERT_TRUE(file.Write(bytes.data(), bytes.size()));
+
+    HostWindow host(900, 400);
+    HWND w = Open(host, file.path());
+    ASSERT_NE(w, nullptr);
+    const gw::RetroViewState& s = StateOf(w);
+    ASSERT_EQ(s.layout.sets.size(), 1u);
+    const gw::SetLayout& l = s.layout.sets[0];
+    ASSERT_GT(l.sampleWidth, 0);
+    RECT client{};
+    GetClientRect(w, &client);
+    const int boxRight = l.sampleX + l.sampleWidth - s.scrollX;
+    const int boxTop = l.sampleY + s.headerHeight - s.scrollY, boxBottom = boxTop + l.sampleHeight;
+    ASSERT_LE(boxRight + 8, client.right);
+    ASSERT_LE(boxBottom, client.bottom);
+
+    const std::vector<uint32_t> pixels = PrintedPixels(w);
+    ASSERT_EQ(pixels.size(), size_t(client.right) * size_t(client.bottom));
+    const COLORREF window = GetSysColor(COLOR_WINDOW);
+    const uint32_t background = (uint32_t(GetRValue(window)) << 16) | (uint32_t(GetGValue(window)) << 8) |
+                                GetBValue(window);
+    int ink = 0;
+    for (int y = boxTop; y < boxBottom; ++y)
+        for (int x = boxRight; x < boxRight + 8; ++x) ink += (pixels[size_t(y) * client.right + x] & 0xFFFFFF) != background;
+    // The longest line's last block overhangs the box by 4 columns, on
+    // every row of the line.
+    EXPECT_EQ(ink, 4 * spec.ySize);
     Plugin().close(w);
 }
 

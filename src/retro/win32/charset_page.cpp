@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "win32/gdi_holders.h"
+#include "win32/pixel_bitmap.h"
 #include "platform/win32/wide.h"
 #include "retro/header_text.h"
 #include "retro/win32/retro_settings_store.h"
@@ -20,65 +21,66 @@ Palette ChoosePalette(bool dark) {
     return {GetSysColor(COLOR_WINDOW), GetSysColor(COLOR_WINDOWTEXT), 0x707070, 0xB8B8B8, 0x00C8FF};
 }
 
-// The window is painted in bands of rows, one after the other, through one
-// back buffer of a band's height: a whole window's bitmap is megabytes of
-// fresh memory whose first touch costs more than painting a small page.
-// Under Wine a fresh 1000 x 128 buffer still cost a third of a millisecond
-// at every open, and a band of 32 rows a quarter of that, with repaints as
-// fast as before.
-constexpr int kBandRows = 32;
+// The body's pixels are made in bands of rows, one after the other, in one
+// buffer of plain memory, and copied to the target band by band; its text
+// goes straight to the target afterwards, once a line. A whole window's
+// buffer would be megabytes, which the heap takes fresh from the system, and
+// whose first touch costs more than painting a small page. A band holds
+// about as many pixels as 32 rows of a 1000-pixel window: a narrow page goes
+// in fewer, taller bands.
+constexpr int kBandPixels = 32 * 1024;
+constexpr int kMaxBandRows = 128;
 
 // One band of the window: rows [top, bottom) in window coordinates, which
-// the page's rectangles are clipped to before GDI sees them (the page may be
-// far larger than GDI's coordinate range). Everything is placed in window
-// coordinates; the band's own drawing functions move it into the buffer.
+// the page's rectangles are clipped to (the page may be far larger than
+// GDI's coordinate range). Everything is placed in window coordinates; the
+// band's own drawing functions move it into the buffer.
+//
+// Only the band's columns left of `inkRight` go through the buffer; the rest
+// of the body is background, filled on the target at once: most pages are
+// far narrower than the window, and every pixel that passes through the
+// buffer is filled, drawn and copied. Whatever would draw right of inkRight
+// sets `spilled`, and the body is then painted again across the window.
 struct Canvas {
-    HDC dc;
     int width;
+    int inkRight;  // columns [0, inkRight) are painted into the buffer
     int top, bottom;
-    const PixelTarget& pixels;  // the DC's bitmap, holding rows top..bottom
-    int lineHeight;             // rows of a line of text from its top
-    int textMargin;             // rows its ink may stray above or below them
+    const PixelTarget& pixels;  // the band's rows, clipped to inkRight
+    int headerHeight;           // nothing of the body shows above it
+    bool* spilled;
 };
 
-// Rectangles go straight into the back buffer's pixels: a GDI call each
-// would cost more than the pixels of a small page.
+void NoteReach(const Canvas& c, int64_t right) {
+    if (std::min<int64_t>(right, c.width) > c.inkRight) *c.spilled = true;
+}
+
+uint32_t PixelOf(COLORREF colour) {
+    return (uint32_t(GetRValue(colour)) << 16) | (uint32_t(GetGValue(colour)) << 8) | GetBValue(colour);
+}
+
+// Rectangles go straight into the buffer's pixels: a GDI call each would
+// cost more than the pixels of a small page.
 void Fill(const Canvas& c, int64_t x, int64_t y, int64_t w, int64_t h, COLORREF colour) {
     const int64_t left = std::max<int64_t>(x, 0), top = std::max<int64_t>(y, c.top);
-    const int64_t right = std::min<int64_t>(x + w, c.width), bottom = std::min<int64_t>(y + h, c.bottom);
-    if (left >= right || top >= bottom) return;
-    const uint32_t pixel = (uint32_t(GetRValue(colour)) << 16) | (uint32_t(GetGValue(colour)) << 8) | GetBValue(colour);
+    const int64_t bottom = std::min<int64_t>(y + h, c.bottom);
+    if (left >= std::min<int64_t>(x + w, c.width) || top >= bottom) return;
+    NoteReach(c, x + w);
+    const int64_t right = std::min<int64_t>(x + w, c.inkRight);
+    if (left >= right) return;
+    const uint32_t pixel = PixelOf(colour);
     for (int64_t row = top; row < bottom; ++row) {
-        uint32_t* line = c.pixels.bits + (row - c.top) * c.width;
+        uint32_t* line = RowOf(c.pixels, row - c.top);
         std::fill(line + left, line + right, pixel);
     }
 }
 
-void Text(const Canvas& c, int64_t x, int64_t y, const WideString& text, COLORREF colour) {
-    // A line is handed to GDI only for the bands its rows, widened by the
-    // margin, reach into: each call costs about as much as the glyphs of a
-    // band, and a wider reach drew every line into three bands or four.
-    if (y >= int64_t(c.bottom) + c.textMargin || y + c.lineHeight + c.textMargin <= c.top) return;
-    if (y < -1000 || x > c.width || x < INT_MIN / 2) return;
-    SetTextColor(c.dc, colour);
-    TextOutW(c.dc, int(x), int(y - c.top), W(text), int(text.size()));
-    // Everything else writes the pixels directly, after GDI is done with them.
-    GdiFlush();
-}
-
 void Glyph(const Canvas& c, GlyphCache& cache, const RetroDocument& doc, int32_t setIndex, GlyphDraw d, int64_t y) {
+    const int64_t height = int64_t(d.zoom) * CacheRowHeight(cache, size_t(setIndex));
+    if (y >= c.bottom || y + height <= c.top || d.x >= c.width) return;
+    NoteReach(c, GlyphDrawRight(doc.sets[size_t(setIndex)], d));
+    if (d.x >= c.inkRight) return;
     d.y = int32_t(y - c.top);
     DrawGlyph(c.pixels, cache, doc, setIndex, d);
-}
-
-void PaintInfoRows(RetroViewState& s, const Canvas& c, const Palette& p, int64_t ox, int64_t oy) {
-    const auto& rows = s.document.infoRows;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const int64_t y = int64_t(s.lineHeight) * int64_t(i) + 10 + oy;
-        if (y > c.bottom || y + s.lineHeight < s.headerHeight) continue;
-        Text(c, 10 + ox, y, rows[i].label, p.label);
-        Text(c, s.valueColumn + 10 + ox, y, rows[i].value, p.text);
-    }
 }
 
 void PaintHoverFrame(const Canvas& c, const Palette& p, int64_t x, int64_t y, int64_t w, int64_t h, int32_t zoom) {
@@ -106,7 +108,7 @@ void PaintSamples(RetroViewState& s, const Canvas& c, size_t setIndex, const Set
     for (int32_t line = 0; line < f.sampleLineCount; ++line) {
         if (f.sampleLineApplies && !f.sampleLineApplies(doc, si, line)) continue;
         const int64_t y = oy + 4 * zoom + l.sampleY + line * zoom * h;
-        if (y >= c.bottom || y + zoom * h <= std::max(c.top, s.headerHeight)) continue;
+        if (y >= c.bottom || y + zoom * h <= std::max(c.top, c.headerHeight)) continue;
         int64_t pen = l.sampleX + ox + 4 * zoom;
         for (char16_t ch : f.sampleLines[line]) {
             if (pen > c.width) break;  // the rest of the line lies right of the window
@@ -137,8 +139,6 @@ void PaintSet(RetroViewState& s, const Canvas& c, const Palette& p, size_t setIn
     const int64_t columns = std::max(l.columns, 1);
     const COLORREF moduleBackground = ModuleColour(doc.format->backgroundColor(doc, s.mode));
 
-    if (l.labelY >= 0) Text(c, l.gridX + ox, l.labelY + oy, SetHeading(doc, setIndex), p.label);
-
     const int64_t left = l.gridX + ox, top = l.gridY + oy;
     Fill(c, left, top, gap + (gap + cellW) * columns, gap + (gap + cellH) * l.rows, gap > 0 ? p.grid : moduleBackground);
 
@@ -146,7 +146,7 @@ void PaintSet(RetroViewState& s, const Canvas& c, const Palette& p, size_t setIn
     const int64_t pitch = gap + cellH;
     const int64_t firstTop = top + gap;  // y of row 0's cells
     int64_t rowFrom = 0, rowTo = int64_t(l.rows) - 1;
-    const int64_t lowest = int64_t(std::max(s.headerHeight, c.top)) - gap - cellH;  // a visible row's y is at least this
+    const int64_t lowest = int64_t(std::max(c.headerHeight, c.top)) - gap - cellH;  // a visible row's y is at least this
     if (firstTop < lowest) rowFrom = std::max<int64_t>(rowFrom, (lowest - firstTop + pitch - 1) / pitch);
     if (c.bottom < firstTop) rowTo = -1;
     else rowTo = std::min<int64_t>(rowTo, (c.bottom - firstTop) / pitch);
@@ -178,19 +178,110 @@ void PaintSet(RetroViewState& s, const Canvas& c, const Palette& p, size_t setIn
     if (l.sampleWidth != 0) PaintSamples(s, c, setIndex, l, ox, oy, h);
 }
 
-void PaintBody(RetroViewState& s, const Canvas& c, const Palette& p) {
+// The body's pixels in one band: grids, glyphs, hover frame, sample boxes.
+void PaintBodyPixels(RetroViewState& s, const Canvas& c, const Palette& p) {
     EnsureGlyphCache(s);
     const int64_t ox = -int64_t(s.scrollX), oy = int64_t(s.headerHeight) - s.scrollY;
-    PaintInfoRows(s, c, p, ox, oy);
     const size_t n = std::min(s.document.sets.size(), s.layout.sets.size());
     for (size_t i = 0; i < n; ++i) PaintSet(s, c, p, i, ox, oy);
 }
 
-void PaintHeader(RetroViewState& s, const Canvas& c, const Palette& p) {
-    Fill(c, 0, 0, c.width, s.headerHeight, p.background);
-    Text(c, 10, 4, s.drawnStatus, p.text);
-    Text(c, 10, s.lineHeight + 4, s.drawnSecondLine, p.label);
-    Fill(c, 0, s.headerHeight - 1, c.width, 1, p.grid);
+// The right edge, in window columns, of the body's pixels by the layout:
+// each set's grid (with a hover frame's overhang) and sample box. Whatever
+// the drawing finds reaching further is caught as it is drawn.
+int64_t BodyInkRight(const RetroViewState& s) {
+    const PageLayout& page = s.layout;
+    int64_t right = 0;
+    const size_t n = std::min(s.document.sets.size(), page.sets.size());
+    for (size_t i = 0; i < n; ++i) {
+        const SetLayout& l = page.sets[i];
+        right = std::max(right, l.gridX + GridWidth(s.document.sets[i], page.zoom, page.gap) + HoverFrameWidth(page.zoom));
+        if (l.sampleWidth != 0) right = std::max<int64_t>(right, int64_t(l.sampleX) + l.sampleWidth);
+    }
+    return right - s.scrollX;
+}
+
+enum class BodyPaint { done, spilled, failed };
+
+// Paints the body's pixels in the window's rows [from, height): bands of
+// rows go through the buffer, `inkRight` columns wide, and everything right
+// of inkRight and below the page is filled on the target. `spilled` when
+// something reached past inkRight (the body is then unfinished); `failed`
+// when the buffer could not be had.
+BodyPaint PaintBodyBands(RetroViewState& s, HDC target, const Palette& p, HBRUSH background, int width, int from,
+                         int height, int inkRight) {
+    const int pageEnd = int(std::clamp<int64_t>(int64_t(s.headerHeight) - s.scrollY + s.layout.contentHeight, from,
+                                                height));
+    const int bandRows = std::clamp(kBandPixels / std::max(inkRight, 1), 1, std::min(kMaxBandRows, height - from));
+    const int stride = std::max(inkRight, 1);
+    try {
+        s.bandPixels.resize(size_t(stride) * size_t(bandRows));
+    } catch (const std::bad_alloc&) {
+        return BodyPaint::failed;
+    }
+    const uint32_t backgroundPixel = PixelOf(p.background);
+    int inkEnd = from;  // the rows above this went through the buffer
+    for (int top = from; top < height; top += bandRows) {
+        const int rows = std::min(bandRows, height - top);
+        // Below the page a band is background, unless something is found
+        // reaching into it after all.
+        const int ink = top < pageEnd ? inkRight : 0;
+        bool spilled = false;
+        const PixelTarget pixels{s.bandPixels.data(), ink, rows, stride};
+        const Canvas c{width, ink, top, top + rows, pixels, s.headerHeight, &spilled};
+        for (int row = 0; row < rows; ++row) std::fill_n(RowOf(pixels, row), ink, backgroundPixel);
+        PaintBodyPixels(s, c, p);
+        if (spilled) return BodyPaint::spilled;
+        if (ink > 0) {
+            const BITMAPINFO info = PixelBitmapInfo(stride, rows);
+            StretchDIBits(target, 0, top, ink, rows, 0, 0, ink, rows, s.bandPixels.data(), &info, DIB_RGB_COLORS,
+                          SRCCOPY);
+            inkEnd = top + rows;
+        }
+    }
+    const RECT right{inkRight, from, width, inkEnd}, below{0, inkEnd, width, height};
+    if (right.left < right.right && right.top < right.bottom) FillRect(target, &right, background);
+    if (below.top < below.bottom) FillRect(target, &below, background);
+    return BodyPaint::done;
+}
+
+// The body's text, straight onto the target over its pixels, clipped to the
+// body: the information rows and the set headings.
+void DrawBodyText(const RetroViewState& s, HDC target, const Palette& p, int width, int height) {
+    const RECT body{0, s.headerHeight, width, height};
+    const int64_t ox = -int64_t(s.scrollX), oy = int64_t(s.headerHeight) - s.scrollY;
+    const int64_t reach = std::max(s.lineHeight, 1);
+    const auto text = [&](int64_t x, int64_t y, const WideString& line, COLORREF colour) {
+        // A line whose rows, widened by its own height for ink past the
+        // font's cell, stay outside the body, or that starts right of the
+        // window, is left out.
+        if (y + 2 * reach <= body.top || y - reach >= body.bottom || x >= width || x < INT_MIN / 2) return;
+        SetTextColor(target, colour);
+        ExtTextOutW(target, int(x), int(y), ETO_CLIPPED, &body, W(line), UINT(line.size()), nullptr);
+    };
+    const auto& rows = s.document.infoRows;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const int64_t y = int64_t(s.lineHeight) * int64_t(i) + 10 + oy;
+        text(10 + ox, y, rows[i].label, p.label);
+        text(s.valueColumn + 10 + ox, y, rows[i].value, p.text);
+    }
+    const size_t n = std::min(s.document.sets.size(), s.layout.sets.size());
+    for (size_t i = 0; i < n; ++i) {
+        const SetLayout& l = s.layout.sets[i];
+        if (l.labelY >= 0) text(l.gridX + ox, l.labelY + oy, SetHeading(s.document, i), p.label);
+    }
+}
+
+// The header: a solid area, two lines of text and a rule.
+void PaintHeader(const RetroViewState& s, HDC target, const Palette& p, int width, HBRUSH background, HBRUSH rule) {
+    const RECT area{0, 0, width, s.headerHeight - 1};
+    FillRect(target, &area, background);
+    SetTextColor(target, p.text);
+    TextOutW(target, 10, 4, W(s.drawnStatus), int(s.drawnStatus.size()));
+    SetTextColor(target, p.label);
+    TextOutW(target, 10, s.lineHeight + 4, W(s.drawnSecondLine), int(s.drawnSecondLine.size()));
+    const RECT line{0, s.headerHeight - 1, width, s.headerHeight};
+    FillRect(target, &line, rule);
 }
 
 }  // namespace
@@ -247,6 +338,7 @@ void LayOutCharsetPage(RetroViewState& s) {
         if (!(GetWindowLongW(s.window, GWL_STYLE) & WS_VSCROLL)) available -= GetSystemMetrics(SM_CXVSCROLL);
         s.shown = CurrentRetroSettings();
         s.layout = LayOutPage(s.document, s.mode, s.shown.zoom, s.shown.grid, available, s.lineHeight);
+        s.inkSpills = false;
         UpdateScrollBars(s);
         RECT after{};
         GetClientRect(s.window, &after);
@@ -260,29 +352,31 @@ void PaintCharsetPage(RetroViewState& s, HDC target) {
     GetClientRect(s.window, &r);
     const int width = r.right, height = r.bottom;
     if (width <= 0 || height <= 0 || !s.document.format) return;
-    const int bandRows = std::min(height, kBandRows);
-    if (!EnsureBackBuffer(s.backBuffer, width, bandRows)) return;
-    const BackBuffer& buffer = s.backBuffer;
-    SelectedObject selectFont(buffer.dc, s.uiFont);
-    SetBkMode(buffer.dc, TRANSPARENT);
     const Palette p = ChoosePalette(s.darkMode);
+    GdiObject<HBRUSH> background(CreateSolidBrush(p.background)), rule(CreateSolidBrush(p.grid));
+    if (!background || !rule) return;
     s.drawnStatus = StatusLine(s.document, s.displayName, s.mode, s.shown.zoom, s.layout.zoom);
     s.drawnSecondLine = SecondHeaderLine(s.document, s.hoverIndex);
-    const int lineHeight = std::max(s.lineHeight, 1);
-    // Half a line each way holds accents past the font's ascent and the
-    // taller glyphs of a font that GDI links in.
-    const int textMargin = std::max(lineHeight / 2, 8);
-    for (int top = 0; top < height; top += bandRows) {
-        const int rows = std::min(bandRows, height - top);
-        const PixelTarget pixels{buffer.bits, width, rows};
-        const Canvas c{buffer.dc, width, top, top + rows, pixels, lineHeight, textMargin};
-        // GDI may still hold drawing of the last band or paint back.
-        GdiFlush();
-        Fill(c, 0, top, width, rows, p.background);
-        PaintBody(s, c, p);
-        if (top < s.headerHeight) PaintHeader(s, c, p);
-        BitBlt(target, 0, top, width, rows, buffer.dc, 0, 0, SRCCOPY);
+    const int from = std::max(s.headerHeight, 0);
+    if (from < height) {
+        const int inkRight = s.inkSpills ? width : int(std::clamp<int64_t>(BodyInkRight(s), 0, width));
+        BodyPaint body = PaintBodyBands(s, target, p, background.get(), width, from, height, inkRight);
+        if (body == BodyPaint::spilled) {
+            // Drawn wider than the layout tells: across the window, from now on.
+            s.inkSpills = true;
+            body = PaintBodyBands(s, target, p, background.get(), width, from, height, width);
+        }
+        if (body != BodyPaint::done) return;
     }
+    // The text goes over the pixels in the target's own state, which is
+    // given back as it was.
+    SelectedObject selectFont(target, s.uiFont);
+    const int previousMode = SetBkMode(target, TRANSPARENT);
+    const COLORREF previousColour = GetTextColor(target);
+    if (from < height) DrawBodyText(s, target, p, width, height);
+    PaintHeader(s, target, p, width, background.get(), rule.get());
+    SetTextColor(target, previousColour);
+    SetBkMode(target, previousMode);
 }
 
 }  // namespace gw

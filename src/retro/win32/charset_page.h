@@ -1,6 +1,8 @@
 // Laying out and painting the retro charset window: the page body (info
 // rows, set headings, grids, hover frame, sample text) under a fixed header
-// with the status and help lines, all drawn off-screen and copied at once.
+// with the status and help lines. The body's pixels are made off-screen and
+// copied band by band; text, solid areas and the header go straight to the
+// target.
 #pragma once
 
 #include <windows.h>

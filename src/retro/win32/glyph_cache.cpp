@@ -18,7 +18,7 @@ void FillPixels(const PixelTarget& to, int64_t x, int64_t y, int64_t w, int64_t 
     const int64_t right = std::min<int64_t>(x + w, to.width), bottom = std::min<int64_t>(y + h, to.height);
     if (left >= right || top >= bottom) return;
     for (int64_t row = top; row < bottom; ++row)
-        std::fill(to.bits + row * to.width + left, to.bits + row * to.width + right, colour);
+        std::fill(RowOf(to, row) + left, RowOf(to, row) + right, colour);
 }
 
 // Each target pixel takes the source pixel it falls on; with `transparent`,
@@ -36,7 +36,7 @@ void CopyZoomed(const PixelTarget& to, const uint32_t* from, int32_t fromStride,
         const int64_t sourceRow = (y - d.y) / zoom;
         const int64_t rowEnd = std::min<int64_t>(bottom, d.y + (sourceRow + 1) * zoom);
         const uint32_t* source = from + sourceRow * fromStride;
-        uint32_t* first = to.bits + y * to.width;
+        uint32_t* first = RowOf(to, y);
         if (zoom == 1) {
             if (transparent) {
                 for (int64_t x = left; x < right; ++x) {
@@ -57,7 +57,7 @@ void CopyZoomed(const PixelTarget& to, const uint32_t* from, int32_t fromStride,
         }
         // The other rows of this source row are the same pixels.
         for (int64_t row = y + 1; row < rowEnd; ++row) {
-            uint32_t* target = to.bits + row * to.width;
+            uint32_t* target = RowOf(to, row);
             if (transparent) {
                 for (int64_t x = left; x < right; ++x) {
                     const uint32_t v = source[(x - d.x) / zoom];
@@ -144,12 +144,25 @@ size_t GlyphCacheBytes(const GlyphCache& cache) {
     return bytes;
 }
 
+namespace {
+
+// Columns of a glyph's cell that DrawGlyph copies.
+int32_t DrawnColumns(const CharSet& set, const GlyphDraw& d) {
+    const int32_t cellWidth = std::max(set.cellWidth, 1);
+    return d.widthLimit > 0 && d.widthLimit <= cellWidth ? d.widthLimit : cellWidth;
+}
+
+}  // namespace
+
+int64_t GlyphDrawRight(const CharSet& set, const GlyphDraw& d) {
+    return int64_t(d.x) + int64_t(d.zoom) * DrawnColumns(set, d);
+}
+
 void DrawGlyph(const PixelTarget& target, GlyphCache& cache, const RetroDocument& doc, int32_t setIndex,
                const GlyphDraw& d) {
     const CharSet& set = doc.sets[size_t(setIndex)];
     const int32_t cellWidth = std::max(set.cellWidth, 1);
-    int32_t w = cellWidth;
-    if (d.widthLimit > 0 && d.widthLimit <= w) w = d.widthLimit;
+    const int32_t w = DrawnColumns(set, d);
     const int32_t h = CacheRowHeight(cache, size_t(setIndex));
     const uint32_t background = doc.format->backgroundColor(doc, cache.mode) & 0xFFFFFF;
     if (!target.bits) return;

@@ -63,11 +63,18 @@ struct GlyphDraw {
 
 // The pixels of a top-down 32-bit DIB section, which glyphs are copied into
 // without a GDI call each. The caller flushes GDI (GdiFlush) before handing
-// pixels that GDI drew into to DrawGlyph.
+// pixels that GDI drew into to DrawGlyph. Drawing is clipped to width x
+// height, which may be a left part of a wider bitmap whose rows lie `stride`
+// pixels apart.
 struct PixelTarget {
     uint32_t* bits = nullptr;
     int32_t width = 0, height = 0;
+    int32_t stride = 0;  // 0: the rows are `width` pixels apart
 };
+
+inline uint32_t* RowOf(const PixelTarget& target, int64_t y) {
+    return target.bits + y * (target.stride > 0 ? target.stride : target.width);
+}
 
 // Copies one glyph, zoomed, into `target`, clipped to it: each target pixel
 // takes the glyph pixel it falls on, as an integer-zoom COLORONCOLOR stretch
@@ -76,6 +83,9 @@ struct PixelTarget {
 // cell in the module's background colour.
 void DrawGlyph(const PixelTarget& target, GlyphCache& cache, const RetroDocument& doc, int32_t setIndex,
                const GlyphDraw& draw);
+
+// The column right of the last one that DrawGlyph would draw, before clipping.
+int64_t GlyphDrawRight(const CharSet& set, const GlyphDraw& draw);
 
 // The first n characters of a set in `columns` columns at a zoom, without
 // gaps, on the module's background: a new top-down 32-bit DIB section

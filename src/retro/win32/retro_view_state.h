@@ -6,12 +6,12 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "common/types.h"
 #include "retro/charset_layout.h"
 #include "retro/retro_format.h"
 #include "retro/retro_settings.h"
-#include "retro/win32/back_buffer.h"
 #include "retro/win32/glyph_cache.h"
 
 namespace gw {
@@ -21,7 +21,9 @@ struct RetroViewState {
     RetroDocument document;
     WideString displayName;
     GlyphCache cache;
-    BackBuffer backBuffer;  // the last paint's off-screen copy
+    // The pixels of one band of the body, kept from paint to paint: the
+    // heap gives the same memory again without the cost of fresh pages.
+    std::vector<uint32_t> bandPixels;
     int32_t cachedMode = -1;  // mode the cache was built for; -1 = none
     int32_t mode = 0;
     PageLayout layout;  // zoom, gap, top margin, content size and set layouts of the last layout
@@ -38,6 +40,9 @@ struct RetroViewState {
     bool inLayout = false;
     bool laidOut = false;  // a layout of the current document has completed
     HFONT uiFont = nullptr;
+    // Something of the body was drawn right of where the layout said it
+    // ends: it is painted across the window until the next layout.
+    bool inkSpills = false;
     // The two header lines as the last paint drew them (read by tests
     // through the header-text message).
     WideString drawnStatus;

@@ -270,7 +270,6 @@ void OnCreate(RetroViewState& s) {
 
 void FreeState(RetroViewState* s) {
     ReleaseGlyphCache(s->cache);
-    ReleaseBackBuffer(s->backBuffer);
     if (s->uiFont) DeleteObject(s->uiFont);
     s->uiFont = nullptr;
     delete s;
@@ -361,6 +360,7 @@ bool AdoptIntoWindow(RetroViewState& s, const WideString& path, const FileSnapsh
     ReleaseGlyphCache(s.cache);
     s.document = std::move(doc);
     s.laidOut = false;
+    s.inkSpills = false;
     s.cachedMode = -1;
     s.mode = ChooseInitialMode(s.document, CurrentRetroSettings().stickyMode);
     s.scrollX = s.scrollY = 0;

@@ -4,7 +4,9 @@
 // stored as blobs. Plus a temporary folder for companion-file tests.
 #pragma once
 
+#if !defined(_WIN32)
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -360,6 +362,8 @@ inline Bytes DosBinary(const std::vector<std::pair<uint16_t, Bytes>>& segments) 
 
 // ---- Temporary folders ----------------------------------------------------------
 
+// POSIX only: the Windows tests, which take the writers above, have their own.
+#if !defined(_WIN32)
 class TempDir {
 public:
     TempDir() {
@@ -387,5 +391,6 @@ public:
 private:
     std::filesystem::path path_;
 };
+#endif
 
 }  // namespace gw::test
