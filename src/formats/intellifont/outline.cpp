@@ -1,6 +1,7 @@
 // Character records: contours of straight lines and quadratic curves, each
 // classified as outer contour or hole by how many other contours enclose it.
 #include <algorithm>
+#include <limits>
 
 #include "formats/intellifont/intellifont_engine.h"
 
@@ -146,10 +147,18 @@ bool Contains(const Polygon& outer, const Box& outerBox, const Polygon& inner) {
         if (outerBox.Holds(inner[k])) samples[count++] = inner[k];
     }
     if (count * 2 <= SampleCount(inner.size())) return false;
+    // An edge that lies wholly above every sample, or wholly at or below
+    // every sample, is crossed by none of their rays.
+    float lowest = std::numeric_limits<float>::infinity(), highest = -lowest;
+    for (size_t s = 0; s < count; ++s) {
+        if (samples[s].y < lowest) lowest = samples[s].y;
+        if (samples[s].y > highest) highest = samples[s].y;
+    }
     const size_t edges = outer.size();
     for (size_t k = 0; k < edges; ++k) {
         const PolygonPoint& prev = outer[k == 0 ? edges - 1 : k - 1];
         const PolygonPoint& cur = outer[k];
+        if ((cur.y > highest && prev.y > highest) || (!(cur.y > lowest) && !(prev.y > lowest))) continue;
         for (size_t s = 0; s < count; ++s) {
             const PolygonPoint sample = samples[s];
             if ((cur.y > sample.y) == (prev.y > sample.y)) continue;

@@ -307,13 +307,20 @@ template <bool clamp>
     }
 }
 
-// The body of AccumulateEdge, inlined into the rasteriser's edge loop.
+// 2^18: x adds up at most rows + 1 rounding errors of about 7 x 2^-24 x
+// max |x| each, under 1/8 pixel in all when max |x| x (rows + 1) < 2^18.
+constexpr float kSmallReach = 262144.0f;
+
+// The body of AccumulateEdge, inlined into the rasteriser's edge loop. With
+// `contourChecked` the caller has found every point of the edge's contour
+// finite and its reach small, and has marked the contour's box touched: only
+// an edge whose slope overflows can reach past that box.
+template <bool contourChecked>
 [[gnu::always_inline]] inline void DepositEdge(CoverageAccumulator& accumulator, PolygonPoint p0, PolygonPoint p1) {
-    // 2^18: x adds up at most rows + 1 rounding errors of about 7 x 2^-24 x
-    // max |x| each, under 1/8 pixel in all when max |x| x (rows + 1) < 2^18.
-    constexpr float kSmallReach = 262144.0f;
     if (p0.y == p1.y) return;
-    if (!std::isfinite(p0.x) || !std::isfinite(p0.y) || !std::isfinite(p1.x) || !std::isfinite(p1.y)) return;
+    if (!contourChecked &&
+        (!std::isfinite(p0.x) || !std::isfinite(p0.y) || !std::isfinite(p1.x) || !std::isfinite(p1.y)))
+        return;
     const float direction = p0.y < p1.y ? 1.0f : -1.0f;
     const PolygonPoint top = p0.y < p1.y ? p0 : p1;
     const PolygonPoint bottom = p0.y < p1.y ? p1 : p0;
@@ -334,9 +341,15 @@ template <bool clamp>
     const int32_t rowEnd = CeilNonNegative(std::min(bottom.y, float(h)));
     const float lo = std::min(top.x, bottom.x);
     const float hi = std::max(top.x, bottom.x);
-    const bool bounded =
-        std::isfinite(slope) && std::max(std::fabs(lo), std::fabs(hi)) * float(h + 1) < kSmallReach;
-    MarkTouched(accumulator, rowStart, rowEnd, lo, hi, bounded);
+    bool bounded;
+    if (contourChecked) {
+        // |lo| and |hi| are at most the contour's reach, which is small.
+        bounded = std::isfinite(slope);
+        if (!bounded) MarkTouched(accumulator, rowStart, rowEnd, lo, hi, false);
+    } else {
+        bounded = std::isfinite(slope) && std::max(std::fabs(lo), std::fabs(hi)) * float(h + 1) < kSmallReach;
+        MarkTouched(accumulator, rowStart, rowEnd, lo, hi, bounded);
+    }
     float* const cell = accumulator.cells.data() + size_t(rowStart) * stride;
 
     if (slope == 0) {
@@ -346,6 +359,40 @@ template <bool clamp>
         WalkEdge<false>(cell, stride, rowStart, rowEnd, x, yTop, bottom.y, slope, direction, width);
     } else {
         WalkEdge<true>(cell, stride, rowStart, rowEnd, x, yTop, bottom.y, slope, direction, width);
+    }
+}
+
+// Checks a placed contour once for what DepositEdge would check edge by
+// edge: every point finite, and every x small enough for the edge walk's
+// slack. Then the contour's box is marked touched at once, which covers
+// every cell its edges reach (a box larger than the cells inked changes no
+// coverage: outside the ink every cell is zero). False when the edges must
+// be checked one by one.
+bool CheckAndMarkContour(CoverageAccumulator& acc, const PolygonPoint* p, size_t n) {
+    float left = p[0].x, right = p[0].x, top = p[0].y, bottom = p[0].y;
+    for (size_t k = 0; k < n; ++k) {
+        if (!std::isfinite(p[k].x) || !std::isfinite(p[k].y)) return false;
+        left = std::min(left, p[k].x);
+        right = std::max(right, p[k].x);
+        top = std::min(top, p[k].y);
+        bottom = std::max(bottom, p[k].y);
+    }
+    const float h = float(acc.height);
+    if (!(std::max(std::fabs(left), std::fabs(right)) * float(acc.height + 1) < kSmallReach)) return false;
+    if (bottom > 0 && top < h)
+        MarkTouched(acc, int32_t(std::max(top, 0.0f)), CeilNonNegative(std::min(bottom, h)), left, right, true);
+    return true;
+}
+
+// The edges of a placed contour, forwards or backwards.
+template <bool contourChecked>
+void DepositContour(CoverageAccumulator& accumulator, const PolygonPoint* p, size_t n, bool backwards) {
+    if (backwards) {
+        for (size_t k = n - 1; k > 0; --k) DepositEdge<contourChecked>(accumulator, p[k], p[k - 1]);
+        DepositEdge<contourChecked>(accumulator, p[0], p[n - 1]);
+    } else {
+        for (size_t k = 0; k + 1 < n; ++k) DepositEdge<contourChecked>(accumulator, p[k], p[k + 1]);
+        DepositEdge<contourChecked>(accumulator, p[n - 1], p[0]);
     }
 }
 
@@ -417,7 +464,7 @@ void CoverageAccumulator::Reset(int32_t w, int32_t h) {
 }
 
 void AccumulateEdge(CoverageAccumulator& accumulator, PolygonPoint p0, PolygonPoint p1) {
-    DepositEdge(accumulator, p0, p1);
+    DepositEdge<false>(accumulator, p0, p1);
 }
 
 void RasteriseOutline(IntellifontEngine& engine, const CharOutline& outline, float scale, float originX,
@@ -445,13 +492,8 @@ void RasteriseOutline(IntellifontEngine& engine, const CharOutline& outline, flo
             // order a reversed polygon gives them.
             const bool outer = contour.nesting % 2 == 0;
             const bool counterClockwise = contour.area > 0;
-            if (outer != counterClockwise) {
-                for (size_t k = n - 1; k > 0; --k) DepositEdge(accumulator, p[k], p[k - 1]);
-                DepositEdge(accumulator, p[0], p[n - 1]);
-            } else {
-                for (size_t k = 0; k + 1 < n; ++k) DepositEdge(accumulator, p[k], p[k + 1]);
-                DepositEdge(accumulator, p[n - 1], p[0]);
-            }
+            if (CheckAndMarkContour(accumulator, p, n)) DepositContour<true>(accumulator, p, n, outer != counterClockwise);
+            else DepositContour<false>(accumulator, p, n, outer != counterClockwise);
         }
     }
     WriteCoverage(accumulator, buffer);
