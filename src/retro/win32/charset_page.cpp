@@ -179,8 +179,8 @@ void PaintSet(RetroViewState& s, const Canvas& c, const Palette& p, size_t setIn
 }
 
 // The body's pixels in one band: grids, glyphs, hover frame, sample boxes.
+// The glyph cache is prepared for the current mode.
 void PaintBodyPixels(RetroViewState& s, const Canvas& c, const Palette& p) {
-    EnsureGlyphCache(s);
     const int64_t ox = -int64_t(s.scrollX), oy = int64_t(s.headerHeight) - s.scrollY;
     const size_t n = std::min(s.document.sets.size(), s.layout.sets.size());
     for (size_t i = 0; i < n; ++i) PaintSet(s, c, p, i, ox, oy);
@@ -219,6 +219,7 @@ BodyPaint PaintBodyBands(RetroViewState& s, HDC target, const Palette& p, HBRUSH
     } catch (const std::bad_alloc&) {
         return BodyPaint::failed;
     }
+    EnsureGlyphCache(s);
     const uint32_t backgroundPixel = PixelOf(p.background);
     int inkEnd = from;  // the rows above this went through the buffer
     for (int top = from; top < height; top += bandRows) {
@@ -251,11 +252,14 @@ void DrawBodyText(const RetroViewState& s, HDC target, const Palette& p, int wid
     const RECT body{0, s.headerHeight, width, height};
     const int64_t ox = -int64_t(s.scrollX), oy = int64_t(s.headerHeight) - s.scrollY;
     const int64_t reach = std::max(s.lineHeight, 1);
+    // A line whose rows, widened by its own height for ink past the font's
+    // cell, stay outside the body, or that starts right of the window, is
+    // left out.
+    const auto shows = [&](int64_t x, int64_t y) {
+        return y + 2 * reach > body.top && y - reach < body.bottom && x < width && x >= INT_MIN / 2;
+    };
     const auto text = [&](int64_t x, int64_t y, const WideString& line, COLORREF colour) {
-        // A line whose rows, widened by its own height for ink past the
-        // font's cell, stay outside the body, or that starts right of the
-        // window, is left out.
-        if (y + 2 * reach <= body.top || y - reach >= body.bottom || x >= width || x < INT_MIN / 2) return;
+        if (!shows(x, y)) return;
         SetTextColor(target, colour);
         ExtTextOutW(target, int(x), int(y), ETO_CLIPPED, &body, W(line), UINT(line.size()), nullptr);
     };
@@ -268,7 +272,9 @@ void DrawBodyText(const RetroViewState& s, HDC target, const Palette& p, int wid
     const size_t n = std::min(s.document.sets.size(), s.layout.sets.size());
     for (size_t i = 0; i < n; ++i) {
         const SetLayout& l = s.layout.sets[i];
-        if (l.labelY >= 0) text(l.gridX + ox, l.labelY + oy, SetHeading(s.document, i), p.label);
+        // A heading is made only when it shows.
+        if (l.labelY >= 0 && shows(l.gridX + ox, l.labelY + oy))
+            text(l.gridX + ox, l.labelY + oy, SetHeading(s.document, i), p.label);
     }
 }
 

@@ -61,9 +61,9 @@ struct GlyphDraw {
     bool transparent = false;  // the module's background shows what lies below
 };
 
-// The pixels of a top-down 32-bit DIB section, which glyphs are copied into
-// without a GDI call each. The caller flushes GDI (GdiFlush) before handing
-// pixels that GDI drew into to DrawGlyph. Drawing is clipped to width x
+// Top-down 32-bit pixels (of a DIB section, or plain memory), which glyphs
+// are copied into without a GDI call each. The caller flushes GDI
+// (GdiFlush) before handing pixels that GDI drew into to DrawGlyph. Drawing is clipped to width x
 // height, which may be a left part of a wider bitmap whose rows lie `stride`
 // pixels apart.
 struct PixelTarget {
