@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/byte_reader.h"
+#include "common/operator_new_resource.h"
 #include "common/types.h"
 
 namespace gw {
@@ -98,8 +99,9 @@ struct IntellifontEngine {
     FontBytes bytes;
     // The directory and the glyphs with their contours are hundreds of small
     // blocks that all go with the engine: an arena makes them at a fraction
-    // of a heap call each.
-    std::pmr::monotonic_buffer_resource arena;
+    // of a heap call each. Its blocks come from operator new like the rest.
+    OperatorNewResource arenaBlocks;
+    std::pmr::monotonic_buffer_resource arena{&arenaBlocks};
     std::pmr::map<int32_t, DirectoryEntry> directory{&arena};
     std::pmr::map<int32_t, DecodedGlyph> glyphCache{&arena};
     float capHeightRef = -1;  // accent height reference; worked out on first need
