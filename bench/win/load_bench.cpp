@@ -539,6 +539,7 @@ bool RunChild(const std::wstring& args, std::string& output, DWORD& code) {
     PROCESS_INFORMATION process{};
     bool started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                                   &process);
+    if (!started) std::printf("  the child process could not be started (error %lu)\n", GetLastError());
     CloseHandle(writeEnd);
     output.clear();
     if (started) {
@@ -575,8 +576,8 @@ bool ColdRun(size_t fileIndex, ColdSide side, std::vector<double>& numbers) {
     DWORD code = 0;
     if (RunChild(args, output, code) && ParseNumbers(output, numbers, kCounts[int(side)])) return true;
     while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.pop_back();
-    std::printf("  %s: a cold run of the side \"%ls\" failed (exit code %ld): %s\n", kFiles[fileIndex].label,
-                kColdSideArgs[int(side)], long(code), output.c_str());
+    std::printf("  %s: a cold run of the side \"%ls\" failed (exit code 0x%08lX): %s\n", kFiles[fileIndex].label,
+                kColdSideArgs[int(side)], static_cast<unsigned long>(code), output.c_str());
     return false;
 }
 
