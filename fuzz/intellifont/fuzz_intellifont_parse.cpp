@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!gw::ParseTypeface(engine, gw::ByteSpan(data, size))) return 0;
     // Every record once, then a few characters drawn at two scales into a
     // cell whose left and top the outlines may well overrun.
-    for (const auto& [id, entry] : engine.directory) gw::DecodeGlyph(engine, id);
+    for (const auto& entry : engine.directory) gw::DecodeGlyph(engine, entry.id);
     const std::vector<uint32_t> codes = gw::SupportedCodes(engine);
     std::vector<uint8_t> cell(24 * 30);
     gw::RasterWorkspace workspace;

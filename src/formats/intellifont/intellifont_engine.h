@@ -8,10 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-#include <map>
 #include <memory_resource>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "common/byte_reader.h"
@@ -89,10 +89,56 @@ struct PolygonPoint {
 };
 using Polygon = std::vector<PolygonPoint>;
 
+// The character directory: each id's record, in ascending order of id, and
+// the glyph decoded from it once asked for. An index by id finds an entry in
+// one step: a repertoire looks ids up thousands of times.
+class CharacterDirectory {
+public:
+    struct Entry {
+        int32_t id = 0;
+        DirectoryEntry record;
+        bool cached = false;  // `glyph` holds the record's metrics (and maybe contours)
+        DecodedGlyph glyph;
+    };
+
+    // The glyphs' contours take their memory from `memory`.
+    explicit CharacterDirectory(std::pmr::memory_resource* memory) : memory_(memory) {}
+
+    // Building: an id put again replaces its earlier record. Finish sorts the
+    // entries by id; nothing is put after it. Ids are 0 to 0xFFFE.
+    void Clear();
+    void Put(uint16_t id, DirectoryEntry record);
+    void Finish();
+
+    size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    size_t count(int32_t id) const { return Find(id) ? 1 : 0; }
+    const Entry* Find(int32_t id) const {
+        if (id < 0 || size_t(id) >= slotOfId_.size() || slotOfId_[size_t(id)] == kNoSlot) return nullptr;
+        return &entries_[slotOfId_[size_t(id)]];
+    }
+    Entry* Find(int32_t id) { return const_cast<Entry*>(std::as_const(*this).Find(id)); }
+    // How many entries hold a decoded glyph.
+    size_t cachedGlyphs() const { return cachedGlyphs_; }
+    void NoteCached() { ++cachedGlyphs_; }
+
+    const Entry* begin() const { return entries_.data(); }
+    const Entry* end() const { return entries_.data() + entries_.size(); }
+
+private:
+    // Ids are 16-bit and 0xFFFF ends a directory, so there are fewer entries
+    // than that and 0xFFFF is free to mean none.
+    static constexpr uint16_t kNoSlot = 0xFFFF;
+    std::pmr::memory_resource* memory_;
+    std::vector<Entry> entries_;
+    std::vector<uint16_t> slotOfId_;  // entry of each id
+    size_t cachedGlyphs_ = 0;
+};
+
 // One reading of one typeface. Lives for one ReadIntellifontFile call.
 struct IntellifontEngine {
     IntellifontEngine() = default;
-    // The maps point into the engine's own arena.
+    // The directory points into the engine's own arena.
     IntellifontEngine(const IntellifontEngine&) = delete;
     IntellifontEngine& operator=(const IntellifontEngine&) = delete;
 
@@ -102,10 +148,9 @@ struct IntellifontEngine {
     // of a heap call each. Its blocks come from operator new like the rest.
     OperatorNewResource arenaBlocks;
     std::pmr::monotonic_buffer_resource arena{&arenaBlocks};
-    std::pmr::map<int32_t, DirectoryEntry> directory{&arena};
-    std::pmr::map<int32_t, DecodedGlyph> glyphCache{&arena};
+    CharacterDirectory directory{&arena};
     float capHeightRef = -1;  // accent height reference; worked out on first need
-    // Spent on glyphCache, held to kIntellifontMaxDecodedPoints and
+    // Spent on the decoded glyphs, held to kIntellifontMaxDecodedPoints and
     // kIntellifontMaxClassifyTests.
     size_t decodedPoints = 0;
     double classifyTests = 0;
@@ -197,7 +242,7 @@ bool ParseTypeface(IntellifontEngine& engine, ByteSpan bytes);
 
 // --- Outlines ---------------------------------------------------------------
 
-// Decodes the record of a character id (cached in glyphCache). Null when the
+// Decodes the record of a character id (cached in the directory). Null when the
 // id has no directory entry, its record is too short for its metrics, or it
 // would take the engine past one of its decoding budgets. The pointer stays
 // valid for the life of the engine.

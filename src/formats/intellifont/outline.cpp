@@ -194,13 +194,14 @@ void Classify(DecodedGlyph& glyph, std::vector<Polygon>& polygons) {
 
 namespace {
 
-// The cache entry of an id with its metrics read; null as DecodeGlyphMetrics.
-DecodedGlyph* MetricsEntry(IntellifontEngine& engine, int32_t id) {
-    if (auto cached = engine.glyphCache.find(id); cached != engine.glyphCache.end()) return &cached->second;
-    auto entry = engine.directory.find(id);
-    if (entry == engine.directory.end()) return nullptr;
-    if (!RangeFits(entry->second.offset, entry->second.length, engine.bytes.size())) return nullptr;
-    const ByteSpan record = ByteSpan(engine.bytes).subspan(entry->second.offset, entry->second.length);
+// The directory entry of an id with its metrics read; null as
+// DecodeGlyphMetrics.
+CharacterDirectory::Entry* MetricsEntry(IntellifontEngine& engine, int32_t id) {
+    CharacterDirectory::Entry* entry = engine.directory.Find(id);
+    if (!entry) return nullptr;
+    if (entry->cached) return entry;
+    if (!RangeFits(entry->record.offset, entry->record.length, engine.bytes.size())) return nullptr;
+    const ByteSpan record = ByteSpan(engine.bytes).subspan(entry->record.offset, entry->record.length);
 
     RecordHeader header;
     header.metrics = BeU16At(record, 2).value_or(0);
@@ -211,8 +212,9 @@ DecodedGlyph* MetricsEntry(IntellifontEngine& engine, int32_t id) {
 
     // The metrics block lies inside the record (checked above).
     auto word = [&](uint32_t offset) { return float(*BeU16At(record, m + offset)); };
-    // Its contours, read later, go with the engine as the entry does.
-    DecodedGlyph glyph(&engine.arena);
+    // The entry's glyph is as the directory made it: no contours, every
+    // metric 0 until set here.
+    DecodedGlyph& glyph = entry->glyph;
     glyph.xOrigin = word(8);
     glyph.yOrigin = word(10);
     glyph.advance = word(12) - glyph.xOrigin;
@@ -221,41 +223,47 @@ DecodedGlyph* MetricsEntry(IntellifontEngine& engine, int32_t id) {
                             uint32_t(header.contours) + 4 <= record.size() &&
                             uint32_t(header.count) + 2 <= record.size();
     if (hasOutline) {
-        glyph.xMin = word(0) - glyph.xOrigin;
-        glyph.yMin = word(2) - glyph.yOrigin;
-        glyph.xMax = word(4) - glyph.xOrigin;
-        glyph.yMax = word(6) - glyph.yOrigin;
-
         const uint16_t count = *BeU16At(record, header.count);
         const int limit = std::min<int>(count, kIntellifontMaxContours);
         // The budgets are charged here, when an id is first asked for, so
         // which ids fit them does not depend on whose contours are read.
         const RecordCost cost = MeasureRecord(record, header.contours, limit);
-        if (cost.points > kIntellifontMaxDecodedPoints - engine.decodedPoints) return nullptr;
-        if (engine.classifyTests + cost.classifyTests > kIntellifontMaxClassifyTests) return nullptr;
+        if (cost.points > kIntellifontMaxDecodedPoints - engine.decodedPoints ||
+            engine.classifyTests + cost.classifyTests > kIntellifontMaxClassifyTests) {
+            glyph.xOrigin = glyph.yOrigin = glyph.advance = 0;
+            return nullptr;
+        }
         engine.decodedPoints += cost.points;
         engine.classifyTests += cost.classifyTests;
+        glyph.xMin = word(0) - glyph.xOrigin;
+        glyph.yMin = word(2) - glyph.yOrigin;
+        glyph.xMax = word(4) - glyph.xOrigin;
+        glyph.yMax = word(6) - glyph.yOrigin;
         glyph.pointCount = cost.points;
         glyph.curveCount = cost.curves;
         glyph.contoursStart = header.contours;
         glyph.contourLimit = limit;
     }
-    return &engine.glyphCache.emplace(id, std::move(glyph)).first->second;
+    entry->cached = true;
+    engine.directory.NoteCached();
+    return entry;
 }
 
 }  // namespace
 
-const DecodedGlyph* DecodeGlyphMetrics(IntellifontEngine& engine, int32_t id) { return MetricsEntry(engine, id); }
+const DecodedGlyph* DecodeGlyphMetrics(IntellifontEngine& engine, int32_t id) {
+    const CharacterDirectory::Entry* entry = MetricsEntry(engine, id);
+    return entry ? &entry->glyph : nullptr;
+}
 
 const DecodedGlyph* DecodeGlyph(IntellifontEngine& engine, int32_t id) {
-    DecodedGlyph* cached = MetricsEntry(engine, id);
-    if (!cached) return nullptr;
-    DecodedGlyph& glyph = *cached;
+    CharacterDirectory::Entry* entry = MetricsEntry(engine, id);
+    if (!entry) return nullptr;
+    DecodedGlyph& glyph = entry->glyph;
     if (glyph.contoursRead) return &glyph;
     glyph.contoursRead = true;
     // The metrics pass checked the entry's range against the bytes.
-    const DirectoryEntry& entry = engine.directory.find(id)->second;
-    const ByteSpan record = ByteSpan(engine.bytes).subspan(entry.offset, entry.length);
+    const ByteSpan record = ByteSpan(engine.bytes).subspan(entry->record.offset, entry->record.length);
     uint32_t start = glyph.contoursStart;
     glyph.contours.reserve(size_t(glyph.contourLimit));
     for (int c = 0; c < glyph.contourLimit; ++c) {

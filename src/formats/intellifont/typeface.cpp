@@ -1,4 +1,6 @@
 // The typeface header and its character directory.
+#include <algorithm>
+
 #include "formats/intellifont/intellifont_engine.h"
 
 namespace gw {
@@ -25,6 +27,33 @@ std::optional<TypefaceHeader> ReadHeader(ByteSpan bytes) {
 
 }  // namespace
 
+void CharacterDirectory::Clear() {
+    entries_.clear();
+    slotOfId_.clear();
+    cachedGlyphs_ = 0;
+}
+
+void CharacterDirectory::Put(uint16_t id, DirectoryEntry record) {
+    if (id == kNoSlot) return;
+    if (id >= slotOfId_.size()) slotOfId_.resize(size_t(id) + 1, kNoSlot);
+    uint16_t& slot = slotOfId_[id];
+    if (slot != kNoSlot) {
+        entries_[slot].record = record;
+        return;
+    }
+    slot = uint16_t(entries_.size());
+    Entry entry{id, record, false, DecodedGlyph(memory_)};
+    entries_.push_back(std::move(entry));
+}
+
+void CharacterDirectory::Finish() {
+    // Directories list their ids in ascending order; only others are sorted.
+    auto byId = [](const Entry& a, const Entry& b) { return a.id < b.id; };
+    if (std::is_sorted(entries_.begin(), entries_.end(), byId)) return;
+    std::sort(entries_.begin(), entries_.end(), byId);
+    for (size_t k = 0; k < entries_.size(); ++k) slotOfId_[size_t(entries_[k].id)] = uint16_t(k);
+}
+
 bool IsIntellifontFile(ByteSpan bytes) {
     if (bytes.size() < kMinFileLength) return false;
     if (BeU16At(bytes, 0) != uint16_t(0x0044) || BeU16At(bytes, 2) != uint16_t(0x0001)) return false;
@@ -34,8 +63,7 @@ bool IsIntellifontFile(ByteSpan bytes) {
 
 bool ParseTypeface(IntellifontEngine& engine, ByteSpan bytes) {
     engine.bytes.assign(bytes.begin(), bytes.end());
-    engine.directory.clear();
-    engine.glyphCache.clear();
+    engine.directory.Clear();
     engine.capHeightRef = -1;
     engine.decodedPoints = 0;
     engine.classifyTests = 0;
@@ -51,8 +79,9 @@ bool ParseTypeface(IntellifontEngine& engine, ByteSpan bytes) {
         if (!cursor.ReadU16(id) || id == kDirectoryEnd) break;
         if (!cursor.ReadU32(offset) || !cursor.ReadU16(length)) break;
         if (length < kMinRecordLength || !RangeFits(offset, length, file.size())) continue;
-        engine.directory[id] = DirectoryEntry{offset, length};
+        engine.directory.Put(id, DirectoryEntry{offset, length});
     }
+    engine.directory.Finish();
     return engine.directory.size() >= kIntellifontMinDirectoryEntries;
 }
 

@@ -158,7 +158,7 @@ TEST(IntellifontDecode, DamagedRecords) {
         const DecodedGlyph* d = DecodeGlyph(engine, kGlyph);
         if (c.contours < 0) {
             EXPECT_EQ(d, nullptr) << c.name;
-            EXPECT_EQ(engine.glyphCache.count(kGlyph), 0u) << c.name;
+            EXPECT_EQ(engine.directory.cachedGlyphs(), 0u) << c.name;
             continue;
         }
         ASSERT_NE(d, nullptr) << c.name;
@@ -190,7 +190,7 @@ TEST(IntellifontDecode, CachesEveryRecordOnce) {
     // Damage the bytes behind the engine's back: the cached glyph stays.
     std::fill(engine.bytes.begin() + 40, engine.bytes.end(), 0xEE);
     EXPECT_EQ(DecodeGlyph(engine, kGlyph), first);
-    EXPECT_EQ(engine.glyphCache.size(), 1u);
+    EXPECT_EQ(engine.directory.cachedGlyphs(), 1u);
 }
 
 TEST(IntellifontDecode, ClassifiesHolesByNestingWhateverTheDirection) {
@@ -261,7 +261,7 @@ TEST(IntellifontDecode, BudgetsStopRunawayDecoding) {
         const bool fits = (i + 1) * 16000 <= int(kIntellifontMaxDecodedPoints);
         EXPECT_EQ(DecodeGlyph(engine, 1000 + i) != nullptr, fits) << i;
     }
-    EXPECT_EQ(engine.glyphCache.size(), 16u);
+    EXPECT_EQ(engine.directory.cachedGlyphs(), 16u);
     EXPECT_EQ(engine.decodedPoints, 256000u);
 
     // 64 contours of 40 curved points: 64 x 8 samples against 63 x 160

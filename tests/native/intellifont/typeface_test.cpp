@@ -1,6 +1,7 @@
 // The typeface signature and the character directory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "formats/intellifont/intellifont_engine.h"
@@ -105,6 +106,33 @@ TEST(IntellifontDirectory, LaterEntryReplacesEarlierAndEndMarkerStops) {
     EXPECT_EQ(engine.directory.size(), 9u);
 }
 
+// Directories list their ids in ascending order, but nothing makes a file do
+// so: ids in any order, the smallest and the largest there can be, each find
+// their own record, and the directory walks them in ascending order.
+TEST(IntellifontDirectory, IdsInAnyOrderFindTheirOwnRecords) {
+    const std::vector<uint16_t> ids = {700, 5, 0xFFFE, 0, 300, 301, 42, 9000, 6, 1};
+    TypefaceWriter w;
+    for (size_t k = 0; k < ids.size(); ++k) {
+        GlyphSpec g = Square();
+        g.advance = int(1000 + k);
+        w.Add(ids[k], g);
+    }
+    IntellifontEngine engine;
+    ASSERT_TRUE(ParseTypeface(engine, w.Build()));
+    ASSERT_EQ(engine.directory.size(), ids.size());
+    for (size_t k = 0; k < ids.size(); ++k) {
+        const DecodedGlyph* g = DecodeGlyph(engine, ids[k]);
+        ASSERT_NE(g, nullptr) << ids[k];
+        EXPECT_EQ(g->advance, float(1000 + k)) << ids[k];
+    }
+    std::vector<int32_t> walked;
+    for (const auto& entry : engine.directory) walked.push_back(entry.id);
+    std::vector<int32_t> ascending(ids.begin(), ids.end());
+    std::sort(ascending.begin(), ascending.end());
+    EXPECT_EQ(walked, ascending);
+    for (int32_t absent : {2, 299, 0xFFFF, 0x10000, -1}) EXPECT_EQ(engine.directory.count(absent), 0u) << absent;
+}
+
 TEST(IntellifontDirectory, WalksWhileWholeEntriesRemain) {
     // A directory at the very end of the file, without an end marker.
     const std::vector<uint8_t> original = WriterWithEntries(9).Build();
@@ -149,7 +177,7 @@ TEST(IntellifontDirectory, RefusesBadDirectoryPointers) {
     engine.capHeightRef = 5;
     ASSERT_TRUE(ParseTypeface(engine, good));
     EXPECT_EQ(engine.capHeightRef, -1);
-    EXPECT_TRUE(engine.glyphCache.empty());
+    EXPECT_EQ(engine.directory.cachedGlyphs(), 0u);
     EXPECT_EQ(engine.bytes, good);
 }
 
