@@ -129,7 +129,12 @@ private:
     // Ids are 16-bit and 0xFFFF ends a directory, so there are fewer entries
     // than that and 0xFFFF is free to mean none.
     static constexpr uint16_t kNoSlot = 0xFFFF;
+    struct Listed {
+        int32_t id;
+        DirectoryEntry record;
+    };
     std::pmr::memory_resource* memory_;
+    std::vector<Listed> listed_;  // while building
     std::vector<Entry> entries_;
     std::vector<uint16_t> slotOfId_;  // entry of each id
     size_t cachedGlyphs_ = 0;

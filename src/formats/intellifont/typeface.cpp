@@ -28,6 +28,7 @@ std::optional<TypefaceHeader> ReadHeader(ByteSpan bytes) {
 }  // namespace
 
 void CharacterDirectory::Clear() {
+    listed_.clear();
     entries_.clear();
     slotOfId_.clear();
     cachedGlyphs_ = 0;
@@ -38,20 +39,24 @@ void CharacterDirectory::Put(uint16_t id, DirectoryEntry record) {
     if (id >= slotOfId_.size()) slotOfId_.resize(size_t(id) + 1, kNoSlot);
     uint16_t& slot = slotOfId_[id];
     if (slot != kNoSlot) {
-        entries_[slot].record = record;
+        listed_[slot].record = record;
         return;
     }
-    slot = uint16_t(entries_.size());
-    Entry entry{id, record, false, DecodedGlyph(memory_)};
-    entries_.push_back(std::move(entry));
+    slot = uint16_t(listed_.size());
+    listed_.push_back({id, record});
 }
 
 void CharacterDirectory::Finish() {
-    // Directories list their ids in ascending order; only others are sorted.
-    auto byId = [](const Entry& a, const Entry& b) { return a.id < b.id; };
-    if (std::is_sorted(entries_.begin(), entries_.end(), byId)) return;
-    std::sort(entries_.begin(), entries_.end(), byId);
-    for (size_t k = 0; k < entries_.size(); ++k) slotOfId_[size_t(entries_[k].id)] = uint16_t(k);
+    // The entries are put in ascending order of id (ordered while they are
+    // still small), and only then given their glyphs.
+    auto byId = [](const Listed& a, const Listed& b) { return a.id < b.id; };
+    if (!std::is_sorted(listed_.begin(), listed_.end(), byId)) {
+        std::sort(listed_.begin(), listed_.end(), byId);
+        for (size_t k = 0; k < listed_.size(); ++k) slotOfId_[size_t(listed_[k].id)] = uint16_t(k);
+    }
+    entries_.reserve(listed_.size());
+    for (const Listed& l : listed_) entries_.push_back(Entry{l.id, l.record, false, DecodedGlyph(memory_)});
+    listed_.clear();
 }
 
 bool IsIntellifontFile(ByteSpan bytes) {
