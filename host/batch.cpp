@@ -28,7 +28,7 @@ constexpr DWORD kContentBytes = 8192;
 
 struct Snapshot {
     ResourceCounts counts;
-    unsigned long long privateBytes = 0;
+    MemoryFigures memory;
     unsigned long tempFiles = 0;
 };
 
@@ -54,13 +54,13 @@ Snapshot Measure(HWND lister) {
     PumpMessages();
     Snapshot s;
     s.counts = MeasureResources();
-    s.privateBytes = PrivateBytes();
+    s.memory = MeasureMemory();
     s.tempFiles = CountTempFiles();
     return s;
 }
 
 void PrintSnapshot(const char* what, const Snapshot& s) {
-    Fact("%s %s private=%llu temp=%lu", what, FormatResources(s.counts).c_str(), s.privateBytes, s.tempFiles);
+    Fact("%s %s %s temp=%lu", what, FormatResources(s.counts).c_str(), FormatMemory(s.memory).c_str(), s.tempFiles);
 }
 
 std::wstring ClassOf(HWND window) {
@@ -193,7 +193,7 @@ void RunSoak(ListerPlugin& plugin, HWND lister, int showFlags, const std::vector
     for (int cycle = 0; cycle < cycles; ++cycle) {
         if (cycle == warmUp) PrintSnapshot("soak-start", Measure(lister));
         if (sampleEvery > 0 && cycle > warmUp && (cycle - warmUp) % sampleEvery == 0)
-            Fact("soak-sample %d private=%llu", cycle, PrivateBytes());
+            Fact("soak-sample %d %s", cycle, FormatMemory(MeasureMemory()).c_str());
         const std::wstring& path = paths[size_t(cycle) % paths.size()];
         HWND window = plugin.LoadW(lister, path, showFlags);
         PumpMessages();

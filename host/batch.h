@@ -26,9 +26,12 @@ void RunSweep(ListerPlugin& plugin, HWND lister, int showFlags, const std::vecto
               int warmUp);
 
 // `cycles` rounds of open, paint (and, for a file with several faces, the
-// next face), close, taking the files of the list in turn. Counts (with
-// private bytes and the temporary folder's files) are printed after
-// `warmUp` cycles and at the end, and private bytes every `sampleEvery`.
+// next face), close, taking the files of the list in turn. Counts (with the
+// memory figures and the temporary folder's files) are printed after
+// `warmUp` cycles and at the end, and the memory figures every
+// `sampleEvery`: the process's private bytes, which under Wine include what
+// Wine itself keeps outside the Windows address space; the private memory
+// committed in that address space; and the bytes in use in its heaps.
 void RunSoak(ListerPlugin& plugin, HWND lister, int showFlags, const std::vector<std::wstring>& paths, int cycles,
              int warmUp, int sampleEvery);
 

@@ -243,4 +243,64 @@ unsigned long long PrivateBytes() {
     return counters.PrivateUsage ? counters.PrivateUsage : counters.PagefileUsage;
 }
 
+namespace {
+
+// Walks the address space region by region: VirtualAlloc's memory and the
+// heaps' committed pages, but not what Wine allocates outside it.
+unsigned long long CommittedPrivateBytes() {
+    SYSTEM_INFO system{};
+    GetSystemInfo(&system);
+    auto* at = static_cast<char*>(system.lpMinimumApplicationAddress);
+    auto* end = static_cast<char*>(system.lpMaximumApplicationAddress);
+    unsigned long long total = 0;
+    MEMORY_BASIC_INFORMATION region{};
+    while (at < end && VirtualQuery(at, &region, sizeof region) == sizeof region && region.RegionSize > 0) {
+        if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) total += region.RegionSize;
+        at = static_cast<char*>(region.BaseAddress) + region.RegionSize;
+    }
+    return total;
+}
+
+// Exact to the byte where the committed figure moves in the heaps' steps: a
+// block kept inside a heap's committed pages shows here only.
+unsigned long long HeapBusyBytes() {
+    std::vector<HANDLE> heaps(64);
+    for (;;) {
+        DWORD n = GetProcessHeaps(DWORD(heaps.size()), heaps.data());
+        if (n == 0) return 0;
+        if (n <= heaps.size()) {
+            heaps.resize(n);
+            break;
+        }
+        heaps.resize(n + 16);  // a heap made meanwhile: ask again
+    }
+    unsigned long long total = 0;
+    for (HANDLE heap : heaps) {
+        if (!HeapLock(heap)) continue;
+        PROCESS_HEAP_ENTRY entry{};
+        while (HeapWalk(heap, &entry)) {
+            if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) total += entry.cbData;
+        }
+        HeapUnlock(heap);
+    }
+    return total;
+}
+
+}  // namespace
+
+MemoryFigures MeasureMemory() {
+    MemoryFigures memory;
+    memory.privateBytes = PrivateBytes();
+    memory.committedBytes = CommittedPrivateBytes();
+    memory.heapBytes = HeapBusyBytes();
+    return memory;
+}
+
+std::string FormatMemory(const MemoryFigures& memory) {
+    char text[96];
+    std::snprintf(text, sizeof text, "private=%llu committed=%llu heaps=%llu", memory.privateBytes,
+                  memory.committedBytes, memory.heapBytes);
+    return text;
+}
+
 }  // namespace gw::host

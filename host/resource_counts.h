@@ -25,8 +25,22 @@ struct ResourceCounts {
 
 ResourceCounts MeasureResources();
 
-// The process's committed private memory, in bytes; 0 when unknown.
+// The process's committed private memory, in bytes; 0 when unknown. Under
+// Wine this is the resident anonymous memory of the Unix process: Wine's own
+// allocations outside the Windows address space (the copies of memory font
+// registrations it keeps) and, in the 32-bit width, the emulator's are in it.
 unsigned long long PrivateBytes();
+
+// What a leak of the plug-in's would move, whichever allocator it used.
+struct MemoryFigures {
+    unsigned long long privateBytes = 0;    // PrivateBytes()
+    unsigned long long committedBytes = 0;  // private memory committed in the address space
+    unsigned long long heapBytes = 0;       // the blocks in use in every heap of the process
+};
+
+MemoryFigures MeasureMemory();
+// "private=P committed=C heaps=H"
+std::string FormatMemory(const MemoryFigures& memory);
 // "gdi=G user=U handles=H"
 std::string FormatResources(const ResourceCounts& counts);
 // "gdi:SOURCE user:SOURCE handles:SOURCE"

@@ -1,12 +1,26 @@
-"""How fast a soak's private memory grows, once what Wine is known to keep is
-taken off: the least-squares slope of the per-100-cycle samples, in bytes per
+"""How fast a soak's memory grows, once what Wine is known to keep is taken
+off: the least-squares slope of the per-100-cycle samples, in bytes per
 cycle. A step of the heap moves the end points of a run a long way but the
 slope of all samples little, while a leak of every open lifts each sample."""
 
-# A leak of 1 KiB on every open gives a slope of about 1,100 (the heap's
-# own header included); heaps that have settled give 60 (64-bit) to 270
-# (32-bit) over the soak's mix.
+# A leak of 1 KiB on every open gives a slope of 1,024 in the heaps' bytes in
+# use and about 1,100 in private and committed bytes (the heap's own header
+# included). Where no memory font is registered, all three stay within 60
+# (64-bit) to 270 (32-bit) of flat; the heaps' and committed bytes of the
+# Windows address space stay flat to the byte over the whole soak's mix.
 SLOPE_LIMIT = 512
+
+# Private bytes beyond Wine's model of the memory registrations it keeps
+# (test_robustness.wine_retained_bytes). Under Wine this figure is the Unix
+# process's anonymous memory: Wine's own allocations and, in the 32-bit
+# width, the emulator's. Over the soak's mix it grows 50-70 bytes a cycle
+# beyond the model in 64-bit, and in 32-bit 280 on one machine and 1,420 on
+# another with the same plug-in, while the heaps and the committed memory
+# stay flat. Leaks of the plug-in's own memory show in those two figures;
+# this one is for memory GDI keeps for every open, as a registration made
+# twice would (a copy of the smallest registered font every seven cycles:
+# 24,000 bytes a cycle).
+REGISTRATION_SLOPE_LIMIT = 4096
 
 
 def slope(points):

@@ -32,6 +32,7 @@ class HostWithFakePlugin(ArchTestCase):
         for name, data in [("a.fake", b"FAKE first"), ("b.fake", b"FAKE second"), ("c.other", b"plain text"),
                            ("leak.fake", b"FAKE leaks"), ("menuleak.fake", b"FAKE leaks a menu"),
                            ("cursorleak.fake", b"FAKE leaks a cursor"), ("memleak.fake", b"FAKE leaks memory"),
+                           ("pageleak.fake", b"FAKE leaks a page"),
                            ("big.fake", b"FAKE" + b"x" * 9996), ("slow.fake", b"FAKE slow"),
                            ("with space \u00e9\u4e2d.fake", b"FAKE named")]:
             cls.files[name] = os.path.join(cls.dir, name)
@@ -218,8 +219,12 @@ class HostWithFakePlugin(ArchTestCase):
                 else:
                     self.assertEqual(grew["gdi"], 10 * gdi, grew)
 
-    def test_soak_memory_slope_sees_a_kibibyte_per_open(self):
-        for name, leaks in [("a.fake", False), ("memleak.fake", True)]:
+    def test_soak_memory_figures_see_a_leak_of_every_open(self):
+        # Each figure against the leaks it must see: a kibibyte of heap moves
+        # all three; a page of its own (4 KiB) every figure but the heaps'.
+        cases = [("a.fake", ()), ("memleak.fake", ("private", "committed", "heaps")),
+                 ("pageleak.fake", ("private", "committed"))]
+        for name, seen_by in cases:
             with self.subTest(file=name):
                 listed = self.out("soak-%s.txt" % name)
                 with open(listed, "w") as f:
@@ -227,14 +232,15 @@ class HostWithFakePlugin(ArchTestCase):
                 run = run_host_full(self.arch, ["--soak", 500, wine_path(listed)],
                                     plugin=plugin_path(self.arch, "fake_plugin"), timeout=SOAK_TIMEOUT)
                 self.assertEqual(run.rc, 0, run.stderr)
-                samples = [(int(cycle), int(key_values(rest)["private"]))
+                samples = [(int(cycle), key_values(rest))
                            for cycle, rest in (s.split(" ", 1) for s in facts(run.lines, "soak-sample"))]
                 self.assertEqual(len(samples), 4, run.lines)
-                slope = memory_trend.growth_per_cycle(samples)
-                if leaks:
-                    self.assertGreater(slope, memory_trend.SLOPE_LIMIT, samples)
-                else:
-                    self.assertLess(abs(slope), memory_trend.SLOPE_LIMIT, samples)
+                for figure in ("private", "committed", "heaps"):
+                    slope = memory_trend.growth_per_cycle([(cycle, int(v[figure])) for cycle, v in samples])
+                    if figure in seen_by:
+                        self.assertGreater(slope, memory_trend.SLOPE_LIMIT, (figure, samples))
+                    else:
+                        self.assertLess(abs(slope), memory_trend.SLOPE_LIMIT, (figure, samples))
 
     def test_timing(self):
         # The slow file takes 250 ms to load and 400 ms to paint (fake_plugin.h):

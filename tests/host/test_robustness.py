@@ -7,8 +7,11 @@ the host neither crashes nor hangs, and the process's GDI objects, user
 objects (menus and cursors among them), handles and temporary files after
 the sweep, which opens every window's context menu, equal those after its
 warm-up. Then a soak (--soak): 1,000 open/paint/close cycles over a mix of
-kinds leave the counts where they started and private memory, beyond what
-Wine keeps, growing by less than a leak of a kibibyte an open would make it.
+kinds leave the counts where they started, and the bytes in use in the
+heaps and the memory committed in the Windows address space growing by less
+than a leak of a kibibyte an open would make them; the process's private
+bytes, which hold what Wine keeps of memory font registrations, grow by less
+than a registration made twice would make them beyond that.
 The figures go to build/robustness/<arch>/report.txt."""
 import fnmatch
 import glob
@@ -277,24 +280,29 @@ class SweepAndSoak(ArchTestCase):
         end = key_values(facts(run.lines, "soak-end")[0])
         for key in ("gdi", "user", "handles", "temp"):
             self.assertEqual(start[key], end[key], key)
-        growth = int(end["private"]) - int(start["private"])
         warm_up = SOAK_CYCLES // 10
-        retained = sum(wine_retained_bytes(mix[i % len(mix)]) for i in range(warm_up, SOAK_CYCLES))
         samples = soak_samples(run.lines, warm_up, SOAK_CYCLES)
+        self.assertEqual(len(samples), 10, "memory samples missing")
+        retained = sum(wine_retained_bytes(mix[i % len(mix)]) for i in range(warm_up, SOAK_CYCLES))
 
         def retained_before(cycle):
             return sum(wine_retained_bytes(mix[i % len(mix)]) for i in range(warm_up, cycle))
 
-        slope = memory_trend.growth_per_cycle(samples, retained_before)
-        self.report("soak: %d cycles over %d kinds; gdi=%s user=%s handles=%s temp=%s at start and end; private "
-                    "bytes %d after warm-up, %d at the end (%+d; Wine keeps %d of memory registrations); "
-                    "%+.1f bytes a cycle beyond that; samples every 100 cycles %s"
+        slopes = {figure: memory_trend.growth_per_cycle(figure_samples(samples, figure))
+                  for figure in ("heaps", "committed")}
+        slopes["private"] = memory_trend.growth_per_cycle(figure_samples(samples, "private"), retained_before)
+        self.report("soak: %d cycles over %d kinds; gdi=%s user=%s handles=%s temp=%s at start and end; "
+                    "a cycle: heaps %+.1f bytes, committed %+.1f, private %+.1f beyond the %d bytes Wine keeps "
+                    "of memory registrations; samples every 100 cycles %s"
                     % (SOAK_CYCLES, len(mix), end["gdi"], end["user"], end["handles"], end["temp"],
-                       int(start["private"]), int(end["private"]), growth, retained, slope, samples))
+                       slopes["heaps"], slopes["committed"], slopes["private"], retained, samples))
         self.assertGreater(int(start["private"]), 0, "private bytes not measured")
-        self.assertEqual(len(samples), 10, "memory samples missing")
-        self.assertLess(slope, memory_trend.SLOPE_LIMIT, samples)
-        # The kinds GDI is never given memory of: flat by themselves.
+        self.assertGreater(int(start["heaps"]), 0, "heaps not measured")
+        for figure in ("heaps", "committed"):
+            self.assertLess(slopes[figure], memory_trend.SLOPE_LIMIT, (figure, samples))
+        self.assertLess(slopes["private"], memory_trend.REGISTRATION_SLOPE_LIMIT, samples)
+        # The kinds GDI is never given memory of: flat by themselves, in
+        # every figure.
         quiet = [not_a_font, corpus("atari8", "raw", "ATARI.FNT"),
                  corpus("amiga-bitmap", "aros-russian", "Fonts", "topaz.font"), SSERIFE]
         listed = write_list(os.path.join(self.out, "soak-quiet.txt"), quiet)
@@ -302,22 +310,34 @@ class SweepAndSoak(ArchTestCase):
         run = hostlib.run_host_full(self.arch, ["--soak", cycles, listed], timeout=BATCH_TIMEOUT)
         self.assertEqual(run.rc, 0, run.stderr[-2000:])
         samples = soak_samples(run.lines, cycles // 10, cycles)
-        slope = memory_trend.growth_per_cycle(samples)
-        self.report("soak without memory registrations: %d cycles, %+.1f bytes a cycle; samples %s"
-                    % (cycles, slope, samples))
         self.assertEqual(len(samples), 6, "memory samples missing")
-        self.assertLess(abs(slope), memory_trend.SLOPE_LIMIT, samples)
+        slopes = {figure: memory_trend.growth_per_cycle(figure_samples(samples, figure))
+                  for figure in ("heaps", "committed", "private")}
+        self.report("soak without memory registrations: %d cycles; a cycle: heaps %+.1f bytes, committed %+.1f, "
+                    "private %+.1f; samples %s"
+                    % (cycles, slopes["heaps"], slopes["committed"], slopes["private"], samples))
+        for figure, slope in slopes.items():
+            self.assertLess(abs(slope), memory_trend.SLOPE_LIMIT, (figure, samples))
 
 
 def soak_samples(lines, warm_up, cycles):
-    """(cycle, private bytes) of a soak: its start after the warm-up, every
-    sample and its end."""
-    out = [(warm_up, int(key_values(facts(lines, "soak-start")[0])["private"]))]
+    """(cycle, {figure: bytes}) of a soak: its start after the warm-up, every
+    sample and its end; the figures are private, committed and heaps."""
+    def figures(text):
+        values = key_values(text)
+        return {figure: int(values[figure]) for figure in ("private", "committed", "heaps")}
+
+    out = [(warm_up, figures(facts(lines, "soak-start")[0]))]
     for line in facts(lines, "soak-sample"):
         cycle, rest = line.split(" ", 1)
-        out.append((int(cycle), int(key_values(rest)["private"])))
-    out.append((cycles, int(key_values(facts(lines, "soak-end")[0])["private"])))
+        out.append((int(cycle), figures(rest)))
+    out.append((cycles, figures(facts(lines, "soak-end")[0])))
     return out
+
+
+def figure_samples(samples, figure):
+    """(cycle, bytes) of one FIGURE of soak SAMPLES."""
+    return [(cycle, values[figure]) for cycle, values in samples]
 
 
 def hostlib_path(name):

@@ -56,11 +56,13 @@ HWND WINAPI ListLoadW(HWND parent, WCHAR* fileName, int showFlags) {
     // Files named for a leak leave it behind on every load, so that the
     // host's resource counts can be seen to move for each kind: *leak* a
     // handle and a brush, *menuleak* a popup menu, *cursorleak* a cursor,
-    // *memleak* a kibibyte of heap (written, so that it is committed).
+    // *memleak* a kibibyte of heap (written, so that it is committed),
+    // *pageleak* a committed page of its own, outside every heap.
     const bool leaksMenu = file.find(L"menuleak") != std::wstring::npos;
     const bool leaksCursor = file.find(L"cursorleak") != std::wstring::npos;
     const bool leaksMemory = file.find(L"memleak") != std::wstring::npos;
-    if (file.find(L"leak") != std::wstring::npos && !leaksMenu && !leaksCursor && !leaksMemory) {
+    const bool leaksPage = file.find(L"pageleak") != std::wstring::npos;
+    if (file.find(L"leak") != std::wstring::npos && !leaksMenu && !leaksCursor && !leaksMemory && !leaksPage) {
         CreateEventW(nullptr, FALSE, FALSE, nullptr);
         CreateSolidBrush(RGB(1, 2, 3));
     }
@@ -68,6 +70,11 @@ HWND WINAPI ListLoadW(HWND parent, WCHAR* fileName, int showFlags) {
         void* block = HeapAlloc(GetProcessHeap(), 0, 1024);
         if (block) std::memset(block, 0x5A, 1024);
         g_leakedBlock = block;
+    }
+    if (leaksPage) {
+        void* page = VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+        if (page) std::memset(page, 0x5A, 4096);
+        g_leakedBlock = page;
     }
     if (leaksMenu) CreatePopupMenu();
     if (leaksCursor) {
