@@ -11,6 +11,7 @@ Test files (tests/host/test_*.py) use:
 import os
 import struct
 import subprocess
+import sys
 import tempfile
 import unittest
 import zlib
@@ -78,10 +79,16 @@ def run_host_full(arch, args, plugin=None, timeout=RUN_TIMEOUT):
     for attempt in range(2):
         done = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout)
         stderr = done.stderr.decode("utf-8", "replace")
-        # A wineserver shared with other programs can die under us; that is
-        # the environment failing, not the host, so the run is made again.
-        if "wineserver crashed" not in stderr:
+        # A wineserver shared with other programs can die under us, and on a
+        # busy machine Wine has once failed to start a host, which then
+        # printed nothing and gave the exit code of a DLL that did not load.
+        # That is the environment failing, not the host or the plug-in (a
+        # DLL that does not load fails again), so the run is made again and
+        # says why.
+        failed_to_start = done.returncode == 3 and not done.stdout and (plugin is None or os.path.exists(plugin))
+        if "wineserver crashed" not in stderr and not failed_to_start:
             break
+        sys.stderr.write("host run again after exit code %d; its errors: %s\n" % (done.returncode, stderr[-1000:]))
     lines = [line.rstrip("\r") for line in done.stdout.decode("utf-8").split("\n")]
     if lines and lines[-1] == "":
         lines.pop()
