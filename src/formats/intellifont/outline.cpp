@@ -212,12 +212,11 @@ CharacterDirectory::Entry* MetricsEntry(IntellifontEngine& engine, int32_t id) {
 
     // The metrics block lies inside the record (checked above).
     auto word = [&](uint32_t offset) { return float(*BeU16At(record, m + offset)); };
+    const float xOrigin = word(8);
+    const float yOrigin = word(10);
     // The entry's glyph is as the directory made it: no contours, every
-    // metric 0 until set here.
+    // metric 0 until the record is accepted below.
     DecodedGlyph& glyph = entry->glyph;
-    glyph.xOrigin = word(8);
-    glyph.yOrigin = word(10);
-    glyph.advance = word(12) - glyph.xOrigin;
 
     const bool hasOutline = header.count != kNoOutline && header.contours != kNoOutline &&
                             uint32_t(header.contours) + 4 <= record.size() &&
@@ -230,20 +229,22 @@ CharacterDirectory::Entry* MetricsEntry(IntellifontEngine& engine, int32_t id) {
         const RecordCost cost = MeasureRecord(record, header.contours, limit);
         if (cost.points > kIntellifontMaxDecodedPoints - engine.decodedPoints ||
             engine.classifyTests + cost.classifyTests > kIntellifontMaxClassifyTests) {
-            glyph.xOrigin = glyph.yOrigin = glyph.advance = 0;
             return nullptr;
         }
         engine.decodedPoints += cost.points;
         engine.classifyTests += cost.classifyTests;
-        glyph.xMin = word(0) - glyph.xOrigin;
-        glyph.yMin = word(2) - glyph.yOrigin;
-        glyph.xMax = word(4) - glyph.xOrigin;
-        glyph.yMax = word(6) - glyph.yOrigin;
+        glyph.xMin = word(0) - xOrigin;
+        glyph.yMin = word(2) - yOrigin;
+        glyph.xMax = word(4) - xOrigin;
+        glyph.yMax = word(6) - yOrigin;
         glyph.pointCount = cost.points;
         glyph.curveCount = cost.curves;
         glyph.contoursStart = header.contours;
         glyph.contourLimit = limit;
     }
+    glyph.xOrigin = xOrigin;
+    glyph.yOrigin = yOrigin;
+    glyph.advance = word(12) - xOrigin;
     entry->cached = true;
     engine.directory.NoteCached();
     return entry;
