@@ -117,6 +117,10 @@ foreach(area ${GW_AREAS})
     add_executable(native_tests_${area} ${tests} ${GW_TEST_SUPPORT})
     target_include_directories(native_tests_${area} PRIVATE ${CMAKE_SOURCE_DIR}/tests/native)
     target_link_libraries(native_tests_${area} PRIVATE gw_${area} GTest::gtest GTest::gtest_main GTest::gmock)
+    # The tests' own code, GoogleTest's macros and all, compiles in half the
+    # time at -O1 with line tables only, which is all a sanitizer's report
+    # needs; the code under test keeps the build's options.
+    target_compile_options(native_tests_${area} PRIVATE -O1 -g1)
     target_compile_definitions(native_tests_${area} PRIVATE
         GW_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures"
         GW_CORPUS="${CMAKE_SOURCE_DIR}/../shared/corpus"
