@@ -67,8 +67,8 @@ class MarksAboveTheAscent(PluginTestCase):
             f.write("".join("Z:%s\n" % path for path in FACES))
         run = hostlib.run_host_full(self.arch, ["--sweep", "Z:" + listed])
         names = facts(run.lines, "sweep-file")
-        self.assertEqual(run.rc, 0, "host failed (rc %d) after %s\n%s"
-                         % (run.rc, names[-1:] or "(none)", run.stderr[-2000:]))
+        where = names[-1] if names else "the warm-up round"
+        self.assertEqual(run.rc, 0, "host failed (rc %d) at %s\n%s" % (run.rc, where, run.stderr[-2000:]))
         results = [key_values(line) for line in facts(run.lines, "sweep-result")]
         self.assertEqual(len(results), len(FACES))
         for name, values in zip(names, results):
