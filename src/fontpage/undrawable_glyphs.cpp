@@ -14,7 +14,7 @@ bool GlyphDrawable(HDC dc, uint32_t code) {
 
 WideString DrawableText(HDC dc, const WideString& text) {
     WideString kept;
-    bool dropped = false;
+    kept.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
         uint32_t code = text[i];
         size_t length = 1;
@@ -22,14 +22,10 @@ WideString DrawableText(HDC dc, const WideString& text) {
             code = 0x10000 + ((code - 0xD800) << 10) + (uint32_t(text[i + 1]) - 0xDC00);
             length = 2;
         }
-        if (GlyphDrawable(dc, code)) {
-            kept.append(text, i, length);
-        } else {
-            dropped = true;
-        }
+        if (GlyphDrawable(dc, code)) kept.append(text, i, length);
         i += length;
     }
-    return dropped ? kept : text;
+    return kept;
 }
 
 }  // namespace gw
