@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 
 #include "common/byte_reader.h"
@@ -26,6 +27,8 @@ struct PointCase {
     bool decodes;  // the last point's coordinates fit in an int
 };
 
+void PrintTo(const PointCase& c, std::ostream* os) { *os << c.file; }
+
 class Woff2TripletSums : public ::testing::TestWithParam<PointCase> {};
 
 TEST_P(Woff2TripletSums, GlyphDecodesOnlyWhileItsCoordinatesFitAnInt) {
@@ -38,10 +41,11 @@ TEST_P(Woff2TripletSums, GlyphDecodesOnlyWhileItsCoordinatesFitAnInt) {
     if (GetParam().decodes) {
         // The rebuilt glyf table (the first entry of the offset table) holds
         // the glyph: its header, end point and instruction length, a flag and
-        // a repeat count per 256 points, two 16-bit coordinates a point.
+        // a repeat count per 256 points, two 16-bit coordinates a point,
+        // padded to four bytes.
         ASSERT_GT(out.size(), 28u);
         EXPECT_EQ(std::string(out.begin() + 12, out.begin() + 16), "glyf");
-        EXPECT_EQ(BeU32At(ByteSpan(out), 12 + 12), 14u + 2 * 128 + 4 * 32768);
+        EXPECT_EQ(BeU32At(ByteSpan(out), 12 + 12), (14u + 2 * 128 + 4 * 32768 + 3) & ~3u);
     } else {
         EXPECT_EQ(message, u"Cannot decode WOFF2 (brotli/transform error).");
     }
@@ -51,7 +55,10 @@ TEST_P(Woff2TripletSums, GlyphDecodesOnlyWhileItsCoordinatesFitAnInt) {
 // passes it.
 INSTANTIATE_TEST_SUITE_P(Points, Woff2TripletSums,
                          ::testing::Values(PointCase{"woff2-triplet-32768-points.woff2", true},
-                                           PointCase{"woff2-triplet-32769-points.woff2", false}));
+                                           PointCase{"woff2-triplet-32769-points.woff2", false}),
+                         [](const ::testing::TestParamInfo<PointCase>& info) {
+                             return info.param.decodes ? "InsideIntMax" : "PastIntMax";
+                         });
 
 }  // namespace
 }  // namespace gw
