@@ -97,6 +97,14 @@ file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/kept-symbols.txt CONTENT "${GW_KEPT_SYM
 target_link_options(Glyphwick PRIVATE
     $<$<CONFIG:Release>:-Wl,--retain-symbols-file=${CMAKE_BINARY_DIR}/kept-symbols.txt>)
 set_property(TARGET Glyphwick APPEND PROPERTY LINK_DEPENDS ${CMAKE_BINARY_DIR}/kept-symbols.txt)
+# The linker keeps debug sections when it keeps chosen symbols (the
+# mingw-w64 runtime's objects carry them), so they go afterwards; strip
+# would date the PE header but for SOURCE_DATE_EPOCH.
+if(CMAKE_BUILD_TYPE STREQUAL "Release")
+    add_custom_command(TARGET Glyphwick POST_BUILD
+        COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0 ${CMAKE_STRIP} --strip-debug $<TARGET_FILE:Glyphwick>
+        VERBATIM)
+endif()
 set_target_properties(Glyphwick PROPERTIES PREFIX "" SUFFIX ${GW_PLUGIN_SUFFIX} LINKER_LANGUAGE CXX)
 
 # The Lister host that plays the file manager.

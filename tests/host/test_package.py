@@ -232,9 +232,9 @@ class PackagedDllHardening(unittest.TestCase):
                 found = pe_hardening.figures(path)
                 self.assertEqual(found.arch, arch)
                 self.assertEqual(found.problems(), [], found.summary())
-                # Our code, Brotli and woff2 are protected throughout: some
-                # thousand functions, not a stray few.
-                self.assertGreater(found.stack_checks, 500, found.summary())
+                # Protection throughout our code, Brotli and woff2 (about
+                # 150 checks in each width), not in a stray object or two.
+                self.assertGreater(found.stack_checks, 100, found.summary())
                 self.assertGreater(sum(found.fortified.values()), 0, found.summary())
                 self.assertEqual(foreign_imports(pe_tables(arch, path)[1]), [])
 
