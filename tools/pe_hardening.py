@@ -7,10 +7,12 @@ mitigation) when one lacks any of them:
 - DYNAMIC_BASE (ASLR) with a base relocation table to move by, and
   NX_COMPAT (DEP), in the PE header's DllCharacteristics;
 - HIGH_ENTROPY_VA (64-bit ASLR) in a 64-bit DLL;
-- stack protection: functions that read the stack guard (__stack_chk_guard)
-  and call __stack_chk_fail when it changed. libssp's own caller of
-  __stack_chk_fail (__stack_chk_fail_local) does not count: libssp is
-  linked for the fortified calls alone too.
+- stack protection: calls of __stack_chk_fail, which a protected function
+  makes when its copy of the stack guard changed, and instructions that
+  address the guard (__stack_chk_guard). libssp's own caller of
+  __stack_chk_fail (__stack_chk_fail_local) does not count, since libssp is
+  linked for the fortified calls alone too; its own setup of the guard
+  does, so that figure alone proves little.
 
 The released DLLs keep a symbol table of these names only (cmake/windows.cmake),
 which objdump uses to name the calls. tools/make-package runs the check on
