@@ -145,10 +145,21 @@ if(TARGET native_tests_decode)
             COMMAND ${CMAKE_COMMAND} -E make_directory ${GW_GENERATED_FIXTURES}
             COMMAND /usr/bin/python3 ${GW_BLOCK_SWITCH_GENERATOR} ${fixture} ${variant}
             DEPENDS ${GW_BLOCK_SWITCH_GENERATOR} VERBATIM)
-        list(APPEND GW_BLOCK_SWITCH_FIXTURES ${fixture})
+        list(APPEND GW_GENERATED_WOFF2_FILES ${fixture})
     endforeach()
-    add_custom_target(block_switch_fixtures DEPENDS ${GW_BLOCK_SWITCH_FIXTURES})
-    add_dependencies(native_tests_decode block_switch_fixtures)
+    # WOFF2 files of 160 KB with one glyph of 32768 and of 32769 points whose
+    # coordinates step by 65535: the second passes INT_MAX.
+    set(GW_TRIPLET_GENERATOR ${CMAKE_SOURCE_DIR}/tests/host/woff2_triplet_overflow.py)
+    foreach(points 32768 32769)
+        set(fixture ${GW_GENERATED_FIXTURES}/woff2-triplet-${points}-points.woff2)
+        add_custom_command(OUTPUT ${fixture}
+            COMMAND ${CMAKE_COMMAND} -E make_directory ${GW_GENERATED_FIXTURES}
+            COMMAND /usr/bin/python3 ${GW_TRIPLET_GENERATOR} ${fixture} ${points}
+            DEPENDS ${GW_TRIPLET_GENERATOR} ${GW_BLOCK_SWITCH_GENERATOR} VERBATIM)
+        list(APPEND GW_GENERATED_WOFF2_FILES ${fixture})
+    endforeach()
+    add_custom_target(generated_woff2_fixtures DEPENDS ${GW_GENERATED_WOFF2_FILES})
+    add_dependencies(native_tests_decode generated_woff2_fixtures)
     target_compile_definitions(native_tests_decode PRIVATE GW_GENERATED_FIXTURES="${GW_GENERATED_FIXTURES}")
     add_executable(decode_tool ${CMAKE_SOURCE_DIR}/tests/native/decode/tool/decode_tool.cpp)
     target_link_libraries(decode_tool PRIVATE gw_decode)

@@ -24,6 +24,20 @@ add_link_options(-static -static-libgcc -static-libstdc++)
 # assertions), so that two checkouts of a commit build the same DLL.
 add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=)
 add_link_options(-Wl,--no-insert-timestamp)
+# Hardening (README, "Security"): stack cookies and fortified C library
+# calls in every object, from the flags that the Brotli and woff2 objects
+# are built with too. Both need GCC's libssp, linked statically below (the
+# -static above picks libssp.a); the flags go to the link as well, where the
+# stack protector brings its own -lssp. ASLR, high-entropy ASLR and DEP are
+# binutils' defaults for PE; tools/pe_hardening.py checks all of it in the
+# DLLs that get packed.
+set(GW_HARDENING_FILE ${CMAKE_SOURCE_DIR}/cmake/windows-hardening.flags)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${GW_HARDENING_FILE})
+file(STRINGS ${GW_HARDENING_FILE} GW_HARDENING_LINES REGEX "^[^#]")
+string(JOIN " " GW_HARDENING_FLAGS ${GW_HARDENING_LINES})
+separate_arguments(GW_HARDENING_FLAGS UNIX_COMMAND "${GW_HARDENING_FLAGS}")
+add_compile_options(${GW_HARDENING_FLAGS})
+add_link_options(${GW_HARDENING_FLAGS})
 
 file(GLOB GW_WIN_PLATFORM CONFIGURE_DEPENDS ${GW_SRC}/platform/win32/*.cpp)
 file(GLOB GW_WIN_LAYER CONFIGURE_DEPENDS
@@ -40,7 +54,9 @@ add_library(glyphwick_win STATIC ${GW_CORE_SOURCES} ${GW_WIN_PLATFORM} ${GW_WIN_
 target_include_directories(glyphwick_win PUBLIC ${GW_SRC})
 target_include_directories(glyphwick_win SYSTEM PUBLIC ${GW_DEPS_PREFIX}/include)
 target_link_directories(glyphwick_win PUBLIC ${GW_DEPS_PREFIX}/lib)
-target_link_libraries(glyphwick_win PUBLIC woff2dec brotlidec brotlicommon z
+# The dependency archives by path, so that a rebuilt one relinks what uses it.
+target_link_libraries(glyphwick_win PUBLIC ${GW_DEPS_PREFIX}/lib/libwoff2dec.a
+    ${GW_DEPS_PREFIX}/lib/libbrotlidec.a ${GW_DEPS_PREFIX}/lib/libbrotlicommon.a z ssp
     gdi32 user32 msimg32 kernel32)
 
 # The plug-in's version resource and the files that go beside it into the
@@ -62,8 +78,33 @@ target_link_libraries(Glyphwick PRIVATE glyphwick_win)
 # The .def lists plain names; the stdcall fix-up maps them to the decorated
 # i686 symbols and --kill-at keeps the exports undecorated.
 target_link_options(Glyphwick PRIVATE -Wl,--kill-at -Wl,--enable-stdcall-fixup)
-# Released DLLs carry no symbols (the static C++ runtime brings its own).
-target_link_options(Glyphwick PRIVATE $<$<CONFIG:Release>:-s>)
+# Released DLLs carry no symbols (the static C++ runtime brings its own)
+# but the stack protector's and libssp's, which name the checks in a
+# disassembly (tools/pe_hardening.py counts them there).
+set(GW_SYMBOL_PREFIX "")
+if(NOT CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+    set(GW_SYMBOL_PREFIX "_")  # the 32-bit C ABI's leading underscore
+endif()
+set(GW_KEPT_SYMBOLS "")
+foreach(name __stack_chk_fail __stack_chk_fail_local __stack_chk_guard __chk_fail
+             __memcpy_chk __memmove_chk __mempcpy_chk __memset_chk __stpcpy_chk
+             __strcat_chk __strcpy_chk __strncat_chk __strncpy_chk __gets_chk)
+    string(APPEND GW_KEPT_SYMBOLS "${GW_SYMBOL_PREFIX}${name}\n")
+endforeach()
+# 64-bit code reads the guard through this pointer.
+string(APPEND GW_KEPT_SYMBOLS ".refptr.__stack_chk_guard\n")
+file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/kept-symbols.txt CONTENT "${GW_KEPT_SYMBOLS}")
+target_link_options(Glyphwick PRIVATE
+    $<$<CONFIG:Release>:-Wl,--retain-symbols-file=${CMAKE_BINARY_DIR}/kept-symbols.txt>)
+set_property(TARGET Glyphwick APPEND PROPERTY LINK_DEPENDS ${CMAKE_BINARY_DIR}/kept-symbols.txt)
+# The linker keeps debug sections when it keeps chosen symbols (the
+# mingw-w64 runtime's objects carry them), so they go afterwards; strip
+# would date the PE header but for SOURCE_DATE_EPOCH.
+if(CMAKE_BUILD_TYPE STREQUAL "Release")
+    add_custom_command(TARGET Glyphwick POST_BUILD
+        COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0 ${CMAKE_STRIP} --strip-debug $<TARGET_FILE:Glyphwick>
+        VERBATIM)
+endif()
 set_target_properties(Glyphwick PROPERTIES PREFIX "" SUFFIX ${GW_PLUGIN_SUFFIX} LINKER_LANGUAGE CXX)
 
 # The Lister host that plays the file manager.

@@ -9,12 +9,14 @@
 # Brotli is the upstream release tarball that Debian serves for a newer
 # suite than this machine's (only the original tarball: the patched Debian
 # packages' own files are not served), checked against the checksum below,
-# with our own security patch applied; woff2 is bookworm's source package.
-# build/deps/versions.txt records what was used, for the release's notices.
+# with our own security patch applied; woff2 is bookworm's source package
+# with an upstream fix applied. build/deps/versions.txt records what was
+# used, for the release's notices. The Windows objects are compiled with
+# the DLLs' hardening flags (cmake/windows-hardening.flags).
 #
-# Idempotent: a stamp made from this script and the patch decides whether
-# build/deps is still what they describe; when either changes, everything
-# under build/deps is made again.
+# Idempotent: a stamp made from this script, the patches and the hardening
+# flags decides whether build/deps is still what they describe; when any of
+# them changes, everything under build/deps is made again.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 DEPS="$ROOT/build/deps"
@@ -28,9 +30,14 @@ BROTLI_SHA256=eb5f7dadf215d0670665fd81566e1fe2dfdc154d983f09142de7299df4c182e6
 # CVE-2026-111497: a block switch in a category with one block type.
 BROTLI_PATCH="$ROOT/tools/brotli-block-switch.patch"
 WOFF2_SUITE=bookworm
+# Signed overflow in the triplet decoding of glyph coordinates, fixed
+# upstream after the 1.0.2 release.
+WOFF2_PATCH="$ROOT/tools/woff2-triplet-overflow.patch"
+HARDENING_FILE="$ROOT/cmake/windows-hardening.flags"
+HARDENING=$(grep -v '^#' "$HARDENING_FILE" | tr '\n' ' ')
 
 stamp() {
-    cat "$0" "$BROTLI_PATCH" | sha256sum | cut -c1-16
+    cat "$0" "$BROTLI_PATCH" "$WOFF2_PATCH" "$HARDENING_FILE" | sha256sum | cut -c1-16
 }
 
 # Everything made from an older script or patch goes; the downloads stay.
@@ -99,6 +106,15 @@ fetch_woff2() {
     rm -rf "$SRC/woff2"
     dpkg-source -x --no-check "$dsc" "$SRC/woff2" >/dev/null
     WOFF2_VERSION=$(sed -n 's/^Version: //p' "$dsc")
+    # As for Brotli: the build stops when the fix does not apply or is not
+    # in the code that gets compiled.
+    if ! patch -d "$SRC/woff2" -p1 --forward --batch --silent <"$WOFF2_PATCH"; then
+        echo "build-win-deps: $(basename "$WOFF2_PATCH") does not apply to woff2 $WOFF2_VERSION" >&2
+        exit 1
+    fi
+    grep -q '_SafeIntAddition(x, dx, &x)' "$SRC/woff2/src/woff2_dec.cc" &&
+        grep -q '_SafeIntAddition(y, dy, &y)' "$SRC/woff2/src/woff2_dec.cc" ||
+        { echo "build-win-deps: the woff2 triplet overflow fix is missing after patching" >&2; exit 1; }
 }
 
 prepare_sources() {
@@ -108,7 +124,7 @@ prepare_sources() {
     fetch_woff2
     {
         echo "brotli $BROTLI_VERSION upstream release tarball ($BROTLI_TARBALL from Debian $BROTLI_SUITES, sha256 $BROTLI_SHA256) with tools/$(basename "$BROTLI_PATCH")"
-        echo "woff2 $WOFF2_VERSION Debian $WOFF2_SUITE source package"
+        echo "woff2 $WOFF2_VERSION Debian $WOFF2_SUITE source package with tools/$(basename "$WOFF2_PATCH")"
     } >"$DEPS/versions.txt"
     touch "$SRC/.done"
 }
@@ -124,10 +140,11 @@ build_arch() {
     # so the objects are counted instead (the folder is new). The source
     # paths are mapped so that no build folder is written into the DLLs.
     local b="$SRC/brotli/c" w="$SRC/woff2" map="-ffile-prefix-map=$ROOT/="
-    for f in "$b"/common/*.c; do $cc -O2 $map -I"$b/include" -c "$f" -o "$obj/brotli/common_$(basename "${f%.c}").o" & done
-    for f in "$b"/dec/*.c; do $cc -O2 $map -I"$b/include" -c "$f" -o "$obj/brotli/dec_$(basename "${f%.c}").o" & done
+    local flags="-O2 $HARDENING $map"
+    for f in "$b"/common/*.c; do $cc $flags -I"$b/include" -c "$f" -o "$obj/brotli/common_$(basename "${f%.c}").o" & done
+    for f in "$b"/dec/*.c; do $cc $flags -I"$b/include" -c "$f" -o "$obj/brotli/dec_$(basename "${f%.c}").o" & done
     for f in table_tags variable_length woff2_common woff2_dec woff2_out; do
-        $cxx -O2 $map -std=c++11 -I"$w/include" -I"$b/include" -c "$w/src/$f.cc" -o "$obj/woff2/$f.o" &
+        $cxx $flags -std=c++11 -I"$w/include" -I"$b/include" -c "$w/src/$f.cc" -o "$obj/woff2/$f.o" &
     done
     wait
     local expected; expected=$(( $(ls "$b"/common/*.c "$b"/dec/*.c | wc -l) + 5 ))

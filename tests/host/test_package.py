@@ -13,6 +13,7 @@ import os
 import re
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -20,6 +21,9 @@ import zipfile
 
 from hostlib import BUILD, ROOT, ArchTestCase, fact, for_each_arch, host_exe, read_png
 from test_plugin_binary import EXPORTS, OBJDUMP, foreign_imports, pe_tables
+
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+import pe_hardening  # noqa: E402
 
 PAGE_FONT = os.path.join(BUILD, "test-fonts", "fonts-dejavu-core/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")
 WINDRES = {"win64": "x86_64-w64-mingw32-windres", "win32": "i686-w64-mingw32-windres"}
@@ -184,14 +188,14 @@ class ThirdPartyNotice(unittest.TestCase):
         self.assertIn(b"\r\n", raw)
         self.text = raw.decode("utf-8").replace("\r\n", "\n")
 
-    def test_names_the_brotli_and_woff2_versions_and_the_patch(self):
+    def test_names_the_brotli_and_woff2_versions_and_the_patches(self):
         with open(os.path.join(DEPS, "src", "brotli", "c", "common", "version.h"), encoding="utf-8") as f:
             parts = dict(re.findall(r"#define BROTLI_VERSION_(MAJOR|MINOR|PATCH) (\d+)", f.read()))
         brotli = "%s.%s.%s" % (parts["MAJOR"], parts["MINOR"], parts["PATCH"])
         with open(os.path.join(DEPS, "src", "woff2", "debian", "changelog"), encoding="utf-8") as f:
             woff2 = re.match(r"woff2 \(([^)]+)\)", f.readline()).group(1)
         self.assertRegex(self.text, r"\nbrotli %s .*brotli-block-switch\.patch\n" % re.escape(brotli))
-        self.assertIn("\nwoff2 %s " % woff2, self.text)
+        self.assertRegex(self.text, r"\nwoff2 %s .*woff2-triplet-overflow\.patch\n" % re.escape(woff2))
         for name in ("Brotli", "woff2"):
             section = self.text.split("\n%s (decoder)\n" % name, 1)[1].split("\n" + "-" * 72 + "\n", 1)[0]
             self.assertIn("Permission is hereby granted, free of charge", section, "%s's MIT licence" % name)
@@ -210,6 +214,104 @@ class ThirdPartyNotice(unittest.TestCase):
                        "Copyright (c) 2009, 2010, 2013-2016 by the Brotli Authors.",
                        "Copyright (c) 2013-2017 by the WOFF2 Authors."):
             self.assertIn(phrase, self.text)
+
+
+class PackagedDllHardening(unittest.TestCase):
+    """Both DLLs in the ZIP carry ASLR (high-entropy in 64-bit), DEP, stack
+    protection in their functions and fortified C library calls, and still
+    import nothing but system DLLs (libssp is linked in)."""
+
+    def setUp(self):
+        need_package(self)
+        self.package = Unpacked.get()
+
+    def test_both_dlls_are_hardened(self):
+        for arch, name in (("win64", "Glyphwick.wlx64"), ("win32", "Glyphwick.wlx")):
+            with self.subTest(name):
+                path = os.path.join(self.package.folder, name)
+                found = pe_hardening.figures(path)
+                self.assertEqual(found.arch, arch)
+                self.assertEqual(found.problems(), [], found.summary())
+                # Protection throughout our code, Brotli and woff2 (about
+                # 150 checks in each width), not in a stray object or two.
+                self.assertGreater(found.stack_checks, 100, found.summary())
+                self.assertGreater(sum(found.fortified.values()), 0, found.summary())
+                self.assertEqual(foreign_imports(pe_tables(arch, path)[1]), [])
+
+
+# A function with a local array that memcpy fills: what the stack protector
+# and the fortified memcpy guard.
+SMALL_DLL = """
+#include <string.h>
+__declspec(dllexport) int copy_and_sum(const char *in, unsigned n) {
+    char buffer[64];
+    memcpy(buffer, in, n);
+    return buffer[0] + buffer[n - 1];
+}
+"""
+HARDENED = ["-O2", "-fstack-protector-strong", "-D_FORTIFY_SOURCE=2"]
+COMPILER = {"win64": "x86_64-w64-mingw32-gcc-posix", "win32": "i686-w64-mingw32-gcc-posix"}
+
+
+class HardeningCheck(unittest.TestCase):
+    """The check that ./glyphwick package runs (tools/pe_hardening.py) on
+    small DLLs that the toolchain builds with and without each mitigation:
+    it names each missing one. Without -fstack-protector-strong libssp is
+    still linked for the fortified memcpy, with its own caller of
+    __stack_chk_fail, which must not pass for protection."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.TemporaryDirectory(prefix="glyphwick-hardening-")
+        cls.source = os.path.join(cls.tmp.name, "small.c")
+        with open(cls.source, "w", encoding="ascii") as f:
+            f.write(SMALL_DLL)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def problems(self, arch, name, flags):
+        path = os.path.join(self.tmp.name, "%s-%s.dll" % (arch, name))
+        subprocess.run([COMPILER[arch], "-shared", "-static", "-o", path, self.source] + flags +
+                       ["-lssp", "-Wl,--retain-symbols-file=" + self.kept_symbols(arch)], check=True)
+        found = pe_hardening.figures(path)
+        self.assertEqual(found.arch, arch)
+        return found.problems()
+
+    def kept_symbols(self, arch):
+        path = os.path.join(self.tmp.name, "kept-%s.txt" % arch)
+        prefix = "_" if arch == "win32" else ""
+        with open(path, "w", encoding="ascii") as f:
+            for name in ("__stack_chk_fail", "__stack_chk_fail_local", "__stack_chk_guard", "__memcpy_chk"):
+                f.write(prefix + name + "\n")
+            f.write(".refptr.__stack_chk_guard\n")
+        return path
+
+    def test_each_missing_mitigation_is_named(self):
+        cases = [
+            ("hardened", HARDENED, []),
+            ("no-stack-protector", ["-O2", "-D_FORTIFY_SOURCE=2"],
+             ["no function calls __stack_chk_fail (no stack protection)"]),
+            ("no-ssp", ["-O2"], ["no function calls __stack_chk_fail (no stack protection)",
+                                 "no instruction reads __stack_chk_guard (no stack protection)"]),
+            # The linker drops high-entropy ASLR with ASLR.
+            ("no-aslr", HARDENED + ["-Wl,--disable-dynamicbase"],
+             {"win64": ["DYNAMIC_BASE (ASLR) is not set", "HIGH_ENTROPY_VA (64-bit ASLR) is not set"],
+              "win32": ["DYNAMIC_BASE (ASLR) is not set"]}),
+            ("no-dep", HARDENED + ["-Wl,--disable-nxcompat"], ["NX_COMPAT (DEP) is not set"]),
+            # A 32-bit DLL has no such flag (nor the linker the option).
+            ("no-high-entropy", HARDENED + ["-Wl,--disable-high-entropy-va"],
+             {"win64": ["HIGH_ENTROPY_VA (64-bit ASLR) is not set"]}),
+        ]
+        for arch in ("win64", "win32"):
+            for name, flags, expected in cases:
+                if isinstance(expected, dict):
+                    if arch not in expected:
+                        continue
+                    expected = expected[arch]
+                with self.subTest(arch=arch, build=name):
+                    self.assertEqual(self.problems(arch, name, flags), expected)
 
 
 class ReproduciblePackage(unittest.TestCase):
