@@ -2,6 +2,7 @@
 
 #include <psapi.h>
 
+#include <optional>
 #include <sstream>
 
 #include "clipboard.h"
@@ -11,6 +12,7 @@
 #include "lister_window.h"
 #include "resource_counts.h"
 #include "window_capture.h"
+#include "windows_fonts.h"
 
 namespace gw::host {
 namespace {
@@ -98,6 +100,18 @@ std::string MenuOutcome(const MenuRun& run) {
     return std::to_string(items);
 }
 
+// The number of faces a font page shows, from what its copy put on the
+// clipboard: N of its "Face: I of N" row, 1 for a page without that row, 0
+// for a message.
+int FacesCopied(HWND lister) {
+    std::optional<std::wstring> text = ReadClipboardText(lister);
+    if (!text || text->rfind(L"File: ", 0) != 0) return 0;
+    size_t row = text->find(L"\r\nFace: ");
+    if (row == std::wstring::npos) return 1;
+    size_t of = text->find(L" of ", row);
+    return of == std::wstring::npos ? 0 : _wtoi(text->c_str() + of + 4);
+}
+
 void Paint(HWND window) {
     Pixels pixels;
     CaptureClient(window, pixels);
@@ -107,6 +121,7 @@ void Paint(HWND window) {
 std::string SweepOne(ListerPlugin& plugin, HWND lister, int showFlags, const std::wstring& path,
                      const std::wstring& next, const std::vector<KeyChord>& keys) {
     std::string result;
+    const long fileAddsBefore = WindowsFontCountsNow().fileAdds;
     HWND window = plugin.LoadW(lister, path, showFlags);
     PumpMessages();
     if (!window) {
@@ -126,6 +141,7 @@ std::string SweepOne(ListerPlugin& plugin, HWND lister, int showFlags, const std
         if (IsWindow(window)) result += " menu=" + MenuOutcome(DriveContextMenu(window, -1));
         if (IsWindow(window) && plugin.listSendCommand) {
             result += " copy=" + std::to_string(plugin.listSendCommand(window, 1, 0));
+            if (ClassOf(window) == L"GlyphwickWLX") result += " faces=" + std::to_string(FacesCopied(lister));
             plugin.listSendCommand(window, 2, 128);
             plugin.listSendCommand(window, 2, 0);
         }
@@ -142,6 +158,8 @@ std::string SweepOne(ListerPlugin& plugin, HWND lister, int showFlags, const std
         PumpMessages();
     }
     result += " thumbnail=" + Thumbnail(plugin, path);
+    // In the Windows font mode: how often the file fallback registered a file.
+    if (WindowsFontsInstalled()) result += " file-adds=" + std::to_string(WindowsFontCountsNow().fileAdds - fileAddsBefore);
     return result;
 }
 
