@@ -34,11 +34,12 @@ struct Snapshot {
     unsigned long tempFiles = 0;
 };
 
-unsigned long CountTempFiles() {
+// The files in the temporary folder whose names match `names`.
+unsigned long CountTempFiles(const wchar_t* names = L"*") {
     wchar_t folder[MAX_PATH + 1] = {};
     DWORD n = GetTempPathW(MAX_PATH, folder);
     if (n == 0 || n > MAX_PATH) return 0;
-    std::wstring pattern = std::wstring(folder) + L"*";
+    std::wstring pattern = std::wstring(folder) + names;
     WIN32_FIND_DATAW entry{};
     HANDLE find = FindFirstFileW(pattern.c_str(), &entry);
     if (find == INVALID_HANDLE_VALUE) return 0;
@@ -158,6 +159,8 @@ std::string SweepOne(ListerPlugin& plugin, HWND lister, int showFlags, const std
         PumpMessages();
     }
     result += " thumbnail=" + Thumbnail(plugin, path);
+    // The font page's temporary files (GetTempFileNameW's prefix "gwf") left after the close.
+    result += " gwf=" + std::to_string(CountTempFiles(L"gwf*"));
     // In the Windows font mode: how often the file fallback registered a file.
     if (WindowsFontsInstalled()) result += " file-adds=" + std::to_string(WindowsFontCountsNow().fileAdds - fileAddsBefore);
     return result;

@@ -150,6 +150,27 @@ void LookupFacesByName(const FontPageState& state, const WideString& family, con
     }
 }
 
+namespace {
+
+// The whole enumeration lists one style of each family, so the new-face
+// difference of a collection whose faces share a family (a Regular and a Bold)
+// finds only one of them. The faces of the file it missed are enumerated by
+// their family and taken where the full name is the face's own.
+void AddFacesTheDifferenceMissed(const FontPageState& state, std::vector<EnumeratedFace>& result) {
+    std::set<WideString> names, keys;
+    for (const auto& e : result) {
+        names.insert(e.fullName);
+        keys.insert(FaceKey(e));
+    }
+    for (const SfntInfo& info : state.sfntFaces) {
+        if (info.fullName.empty() || info.family.empty() || !names.insert(info.fullName).second) continue;
+        for (auto& e : EnumerateFaces(&info.family))
+            if (e.fullName == info.fullName && keys.insert(FaceKey(e)).second) result.push_back(std::move(e));
+    }
+}
+
+}  // namespace
+
 std::vector<EnumeratedFace> CollectFaces(FontPageState& state, const std::set<WideString>& keysBefore,
                                          const FontBytes& sfntData) {
     std::vector<EnumeratedFace> result;
@@ -162,6 +183,8 @@ std::vector<EnumeratedFace> CollectFaces(FontPageState& state, const std::set<Wi
         allFaces = EnumerateFaces(nullptr);
         for (const auto& e : allFaces)
             if (!keysBefore.count(FaceKey(e))) result.push_back(e);
+        if (!result.empty() && IsSfntSource(state) && state.sfntFaces.size() > 1)
+            AddFacesTheDifferenceMissed(state, result);
     }
     if (result.empty()) {
         std::set<WideString> seen;
