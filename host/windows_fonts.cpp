@@ -93,9 +93,11 @@ struct Books {
     bool installed = false;
 };
 
+// Never destroyed: patched calls may come until the process ends, after
+// static destructors have run.
 Books& TheBooks() {
-    static Books books;
-    return books;
+    static Books* books = new Books;
+    return *books;
 }
 
 // Adds the time of a call of this file, less the real call made on the
