@@ -102,15 +102,16 @@ std::string MenuOutcome(const MenuRun& run) {
 }
 
 // The number of faces a font page shows, from what its copy put on the
-// clipboard: N of its "Face: I of N" row, 1 for a page without that row, 0
-// for a message.
-int FacesCopied(HWND lister) {
+// clipboard: N of its "Face: I of N" row, 1 for a page without that row;
+// "refused" for GDI's refusal of the font, 0 for any other message.
+std::string FacesCopied(HWND lister) {
     std::optional<std::wstring> text = ReadClipboardText(lister);
-    if (!text || text->rfind(L"File: ", 0) != 0) return 0;
+    if (text && text->rfind(L"Windows (GDI) cannot load", 0) == 0) return "refused";
+    if (!text || text->rfind(L"File: ", 0) != 0) return "0";
     size_t row = text->find(L"\r\nFace: ");
-    if (row == std::wstring::npos) return 1;
+    if (row == std::wstring::npos) return "1";
     size_t of = text->find(L" of ", row);
-    return of == std::wstring::npos ? 0 : _wtoi(text->c_str() + of + 4);
+    return std::to_string(of == std::wstring::npos ? 0 : _wtoi(text->c_str() + of + 4));
 }
 
 void Paint(HWND window) {
@@ -142,7 +143,7 @@ std::string SweepOne(ListerPlugin& plugin, HWND lister, int showFlags, const std
         if (IsWindow(window)) result += " menu=" + MenuOutcome(DriveContextMenu(window, -1));
         if (IsWindow(window) && plugin.listSendCommand) {
             result += " copy=" + std::to_string(plugin.listSendCommand(window, 1, 0));
-            if (ClassOf(window) == L"GlyphwickWLX") result += " faces=" + std::to_string(FacesCopied(lister));
+            if (ClassOf(window) == L"GlyphwickWLX") result += " faces=" + FacesCopied(lister);
             plugin.listSendCommand(window, 2, 128);
             plugin.listSendCommand(window, 2, 0);
         }

@@ -278,8 +278,12 @@ class SweepAndSoak(ArchTestCase):
                 self.assert_faces(name, outcomes[hostlib_path(name)])
 
     def assert_faces(self, name, values):
-        """A Debian SFNT font shows as many faces as fontTools finds in it."""
+        """A Debian SFNT font shows as many faces as fontTools finds in it,
+        unless GDI refuses its data (Wine 8 refuses Roboto Condensed and its
+        own bitmap-only TrueType files), which is no count of faces."""
         if not (name.startswith(FONTS + os.sep) and name.lower().endswith(SFNT_EXTENSIONS)):
+            return
+        if values.get("faces") == "refused":
             return
         self.assertEqual(int(values.get("faces", -1)), fonttools_faces(name), name)
 
