@@ -91,6 +91,23 @@ class WindowsFontMode(ArchTestCase):
         self.assertEqual(int(counts["file-adds"]), 2 * sum(n for _, _, n in CASES))
         self.assertGreater(int(counts["hidden"]), 0)
 
+    def test_windows_open_at_once_on_one_font_draw_alike_in_both_modes(self):
+        # Two windows of one font and one of another, a fourth opened later
+        # (the font of the first two), closed one after another: in the
+        # Windows font mode a window finds its font by name while another
+        # window's file registration lists it, and a face must keep drawing
+        # while a window still holds it after another window removed it.
+        comic = CASES[1][1]
+        files = "|".join([LATO, LATO, comic, comic])
+        states = {}
+        for windows_fonts in (False, True):
+            run = hostlib.run_host_full(self.arch, (["--windows-fonts"] if windows_fonts else []) +
+                                        ["--windows", files, "0,2,1"], timeout=600)
+            self.assertEqual(run.rc, 0, run.stderr[-2000:])
+            states[windows_fonts] = facts(run.lines, "windows-state")
+        self.assertGreater(len(states[True]), 10)
+        self.assertEqual(states[True], states[False])
+
     def test_wine_mode_lists_memory_fonts_and_registers_no_file(self):
         run = self.sweep([LATO, CASES[4][1]], windows_fonts=False)
         for values in map(key_values, facts(run.lines, "sweep-result")):
