@@ -147,6 +147,12 @@ foreach(src ${GW_WIN_BENCH})
         GW_PLUGIN_NAME=L"Glyphwick${GW_PLUGIN_SUFFIX}"
         GW_CORPUS=L"Z:${CMAKE_SOURCE_DIR}/../shared/corpus" GW_FIXTURES=L"Z:${CMAKE_SOURCE_DIR}/tests/fixtures")
 endforeach()
+# The load benchmark opens fonts in the host's Windows font mode too.
+if(TARGET bench_load_bench)
+    target_sources(bench_load_bench PRIVATE ${CMAKE_SOURCE_DIR}/host/windows_fonts.cpp
+        ${CMAKE_SOURCE_DIR}/host/sfnt_names.cpp)
+    target_include_directories(bench_load_bench PRIVATE ${CMAKE_SOURCE_DIR}/host)
+endif()
 
 # A stand-in plug-in for the host's own tests (tests/host/run-host-tests).
 file(GLOB GW_FAKE_PLUGIN_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/host/fake_plugin/*.cpp)

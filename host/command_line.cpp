@@ -132,7 +132,11 @@ void PrintUsage() {
         "  --windows LIST ORDER  the files of LIST (|) but the last in Lister windows at once; input,\n"
         "                        zoom, mode, next file (the last); closes in ORDER (e.g. 2,0,1,3)\n"
         "  --font-memory N SOURCE  up to N opens of the files of SOURCE in turn; what each showed\n"
-        "  --interactive         shows the window and runs its message loop\n",
+        "  --interactive         shows the window and runs its message loop\n"
+        "  --windows-fonts       the plug-in's font registration and enumeration as Windows documents\n"
+        "                        them, not as Wine does: faces registered from memory are never\n"
+        "                        enumerated, file registrations are listed until removed, removal\n"
+        "                        takes effect; prints the calls' counts at the end\n",
         stderr);
 }
 
@@ -181,6 +185,8 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::wstring>& arg
             options.interactive = true;
         } else if (name == "--timing") {
             options.timing = true;
+        } else if (name == "--windows-fonts") {
+            options.windowsFonts = true;
         } else if (name == "--keys") {
             if (!value(text)) return std::nullopt;
             std::string badKey;

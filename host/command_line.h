@@ -54,6 +54,7 @@ struct HostOptions {
     int watchdogSeconds = 600;
     bool interactive = false;
     bool timing = false;
+    bool windowsFonts = false;
     std::vector<Action> actions;
 };
 

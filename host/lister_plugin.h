@@ -65,6 +65,8 @@ public:
     // Closes with ListCloseWindow, or destroys the window when there is none.
     void Close(HWND listWindow);
 
+    HMODULE Module() const { return module_; }
+
 private:
     HMODULE module_ = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "facts.h"
 #include "lister_plugin.h"
 #include "session.h"
+#include "windows_fonts.h"
 
 using namespace gw::host;
 
@@ -25,9 +26,21 @@ int main() {
     {
         ListerPlugin plugin;
         if (plugin.Load(options->plugin ? FullPath(*options->plugin) : DefaultPluginPath())) {
-            if (options->ini) plugin.SetDefaultParams(FullPath(*options->ini));
-            HostSession session(*options, plugin);
-            code = session.Run();
+            if (options->windowsFonts && !InstallWindowsFonts(plugin.Module())) {
+                Diagnostic("--windows-fonts: the plug-in imports none of the font registration calls");
+                code = kExitUsage;
+            } else {
+                if (options->ini) plugin.SetDefaultParams(FullPath(*options->ini));
+                {
+                    HostSession session(*options, plugin);
+                    code = session.Run();
+                }
+                if (options->windowsFonts) {
+                    WindowsFontCounts c = WindowsFontCountsNow();
+                    Fact("windows-fonts memory-adds=%ld memory-removes=%ld file-adds=%ld file-removes=%ld hidden=%ld",
+                         c.memoryAdds, c.memoryRemoves, c.fileAdds, c.fileRemoves, c.hiddenEntries);
+                }
+            }
         }
     }
     CoUninitialize();

@@ -33,6 +33,7 @@ PACKAGES=(
     fonts-urw-base35             # CFF OTF, Type 1
     fonts-stix                   # CFF OTF
     fonts-open-sans              # TrueType
+    fonts-ipafont-gothic         # Japanese TrueType with vertical metrics (vhea, vmtx)
 )
 
 stamp="$DEST/.stamp"

@@ -7,6 +7,12 @@
 // paint through the built DLL, and the plug-in's own load taken apart step by
 // step (the same code, linked statically, with its step recorder on).
 //
+// The CJK collection and the WOFF2 are opened once more in the host's Windows
+// font mode (memory fonts not enumerated, as on Windows: the registration's
+// file fallback), each side in processes of their own that start in that
+// mode, and their figures and steps are printed beside today's. The bare work
+// makes the real calls in both.
+//
 // Warm opens repeat in one process, the two sides alternating so that noise
 // on the machine hits both alike. Cold opens are the first of a session:
 // every run of every side is a fresh process of this program. The figures
@@ -23,6 +29,7 @@
 #include <cstdio>
 #include <iterator>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "bench_support.h"
@@ -32,6 +39,7 @@
 #include "platform/platform.h"
 #include "retro/win32/retro_window.h"
 #include "shell/open_file.h"
+#include "windows_fonts.h"
 
 namespace {
 
@@ -80,6 +88,40 @@ std::wstring FullPath(const BenchFile& f) {
     return std::wstring(f.root == Root::Corpus ? GW_CORPUS : GW_TEST_FONTS) + f.path;
 }
 
+// The bare work calls GDI by addresses of its own, so that the Windows font
+// mode, which patches this program's imports, leaves it as it is.
+struct BareGdi {
+    decltype(&AddFontMemResourceEx) addMem;
+    decltype(&RemoveFontMemResourceEx) removeMem;
+    decltype(&AddFontResourceExW) addFile;
+    decltype(&RemoveFontResourceExW) removeFile;
+    decltype(&EnumFontFamiliesExW) enumFamilies;
+};
+
+const BareGdi& Gdi() {
+    static const BareGdi gdi = [] {
+        HMODULE m = GetModuleHandleW(L"gdi32.dll");
+        auto get = [&](auto& out, const char* name) {
+            out = reinterpret_cast<std::remove_reference_t<decltype(out)>>(
+                reinterpret_cast<void*>(GetProcAddress(m, name)));
+        };
+        BareGdi g{};
+        get(g.addMem, "AddFontMemResourceEx");
+        get(g.removeMem, "RemoveFontMemResourceEx");
+        get(g.addFile, "AddFontResourceExW");
+        get(g.removeFile, "RemoveFontResourceExW");
+        get(g.enumFamilies, "EnumFontFamiliesExW");
+        return g;
+    }();
+    return gdi;
+}
+
+// True in a process that runs in the Windows font mode.
+bool gWindowsFonts = false;
+
+// True while the Windows font mode's figures are printed.
+bool gWindowsFontsShown = false;
+
 // The bare work's own steps.
 enum BareStep { kBareRead, kBareUnpack, kBareRegister, kBareEnumerate, kBareText, kBareSteps };
 const char* const kBareStepNames[kBareSteps] = {"read", "unpack", "register", "enumerate", "line of text"};
@@ -95,7 +137,8 @@ int EnumerateAll() {
     lf.lfCharSet = DEFAULT_CHARSET;
     int count = 0;
     HDC screen = GetDC(nullptr);
-    EnumFontFamiliesExW(screen, &lf, reinterpret_cast<FONTENUMPROCW>(CountEntry), reinterpret_cast<LPARAM>(&count), 0);
+    Gdi().enumFamilies(screen, &lf, reinterpret_cast<FONTENUMPROCW>(CountEntry), reinterpret_cast<LPARAM>(&count),
+                       0);
     ReleaseDC(nullptr, screen);
     return count;
 }
@@ -163,10 +206,10 @@ bool BareWork(const BenchFile& f, const std::wstring& path, BareTimes& t) {
     start = NowMs();
     HANDLE memory = nullptr;
     if (f.kind == BareKind::FontFile) {
-        if (!AddFontResourceExW(path.c_str(), FR_PRIVATE, nullptr)) return false;
+        if (!Gdi().addFile(path.c_str(), FR_PRIVATE, nullptr)) return false;
     } else {
         DWORD count = 0;
-        memory = AddFontMemResourceEx(const_cast<void*>(sfnt), DWORD(sfntSize), nullptr, &count);
+        memory = Gdi().addMem(const_cast<void*>(sfnt), DWORD(sfntSize), nullptr, &count);
         if (!memory) return false;
     }
     t[kBareRegister] = NowMs() - start;
@@ -193,8 +236,8 @@ bool BareWork(const BenchFile& f, const std::wstring& path, BareTimes& t) {
     ReleaseDC(nullptr, screen);
     t[kBareText] = NowMs() - start;
 
-    if (memory) RemoveFontMemResourceEx(memory);
-    if (f.kind == BareKind::FontFile) RemoveFontResourceExW(path.c_str(), FR_PRIVATE, nullptr);
+    if (memory) Gdi().removeMem(memory);
+    if (f.kind == BareKind::FontFile) Gdi().removeFile(path.c_str(), FR_PRIVATE, nullptr);
     return true;
 }
 
@@ -253,8 +296,10 @@ ModuleState& LinkedModule() {
     return module;
 }
 
-bool RecordedLoad(HWND host, const std::wstring& path, LoadStepTimes& steps, double& windowMs) {
+// ownMs: what the Windows font mode's own bookkeeping took of it.
+bool RecordedLoad(HWND host, const std::wstring& path, LoadStepTimes& steps, double& windowMs, double& ownMs) {
     steps = {};
+    const double ownBefore = gw::host::WindowsFontCountsNow().ownMs;
     RecordLoadSteps(&steps);
     double start = NowMs();
     HWND window = OpenFileInViewer(LinkedModule(), host, WideString(path.begin(), path.end()), 0);
@@ -266,6 +311,7 @@ bool RecordedLoad(HWND host, const std::wstring& path, LoadStepTimes& steps, dou
         ok = s && s->message.empty();
     }
     if (window) DestroyWindow(window);
+    ownMs = gw::host::WindowsFontCountsNow().ownMs - ownBefore;
     return ok;
 }
 
@@ -342,12 +388,13 @@ double EmptyChildWindowMs(HWND host) {
 
 // What one file's runs gave, warm or cold.
 struct Runs {
-    std::vector<double> bare, load, paint, after, window, aroundCreate;
+    std::vector<double> bare, load, paint, after, window, aroundCreate, own;
     std::vector<BareTimes> bareSteps;
     std::vector<LoadStepTimes> recorded;
     bool ok = true;
 
-    void Add(const BareTimes& b, double l, double p, double a, const LoadStepTimes& steps, double w) {
+    void Add(const BareTimes& b, double l, double p, double a, const LoadStepTimes& steps, double w, double o) {
+        own.push_back(o);
         double sum = 0;
         for (double step : b) sum += step;
         bare.push_back(sum);
@@ -369,7 +416,9 @@ struct Result {
     LoadStepTimes steps{};
     double bareMedian = 0, load = 0, paint = 0, after = 0, window = 0, aroundCreate = 0;
     double bareFastest = 0, loadFastest = 0;
+    double own = 0;  // the Windows font mode's own bookkeeping in the recorded load
     bool ok = false;
+    bool measured = true;  // false: a file the Windows font mode's figures leave out
     double Ratio() const { return bareMedian > 0 ? load / bareMedian : 0; }
 };
 
@@ -394,6 +443,7 @@ Result Summarise(const Runs& runs) {
     r.aroundCreate = Median(runs.aroundCreate);
     r.bareFastest = *std::min_element(runs.bare.begin(), runs.bare.end());
     r.loadFastest = *std::min_element(runs.load.begin(), runs.load.end());
+    r.own = Median(runs.own);
     r.ok = true;
     return r;
 }
@@ -404,6 +454,7 @@ void PrintTable(const char* title, const std::vector<Result>& results) {
                 "load+paint", "then", "fastest runs: bare, ListLoadW, ratio");
     for (size_t i = 0; i < results.size(); ++i) {
         const Result& r = results[i];
+        if (!r.measured) continue;
         if (!r.ok) {
             std::printf("  %-11s could not be opened\n", kFiles[i].label);
             continue;
@@ -433,6 +484,27 @@ void PrintSteps(const char* title, const std::vector<Result>& results) {
         std::printf("    plug-in %-20s %8.2f  (of which %.2f after the load: WM_SIZE, focus)\n", "whole open", r.window,
                     r.aroundCreate);
         std::printf("    plug-in %-20s %8.2f  (ListLoadW, also in the table above)\n", "through the DLL", r.load);
+        if (gWindowsFontsShown)
+            std::printf("    %-28s %8.2f  (the Windows font mode's own bookkeeping, in the steps above)\n",
+                        "simulation", r.own);
+    }
+}
+
+// The steps of the files measured in both font modes, side by side.
+void PrintModesSideBySide(const char* title, const std::vector<Result>& wine, const std::vector<Result>& windows) {
+    std::printf("\n%s (%d-bit, medians, ms): Wine's font mode | the Windows font mode\n", title,
+                int(sizeof(void*) * 8));
+    for (size_t i = 0; i < windows.size(); ++i) {
+        const Result &a = wine[i], &b = windows[i];
+        if (!b.measured || !a.ok || !b.ok) continue;
+        std::printf("  %s\n", kFiles[i].label);
+        for (size_t s = 0; s < size_t(LoadStep::Count); ++s)
+            std::printf("    %-22s %9.2f | %9.2f\n", kLoadStepNames[s], a.steps[s], b.steps[s]);
+        std::printf("    %-22s %9.2f | %9.2f  (the mode's own bookkeeping, within the registration step)\n",
+                    "of which simulation", 0.0, b.own);
+        std::printf("    %-22s %9.2f | %9.2f\n", "whole open", a.window, b.window);
+        std::printf("    %-22s %9.2f | %9.2f\n", "ListLoadW", a.load, b.load);
+        std::printf("    %-22s %9.2f | %9.2f\n", "first paint", a.paint, b.paint);
     }
 }
 
@@ -504,12 +576,12 @@ int RunColdChild(Bench& bench, size_t fileIndex, const std::wstring& side) {
         std::printf("%.6f %.6f %.6f", l, p, a);
     } else if (side == kColdSideArgs[int(ColdSide::Steps)]) {
         LoadStepTimes steps{};
-        double w = 0;
-        if (!RecordedLoad(bench.host, path, steps, w)) {
+        double w = 0, own = 0;
+        if (!RecordedLoad(bench.host, path, steps, w, own)) {
             std::printf("the recorded load failed\n");
             return 1;
         }
-        std::printf("%.6f ", w);
+        std::printf("%.6f %.6f ", w, own);
         for (double v : steps) std::printf("%.6f ", v);
     } else {
         return 2;
@@ -569,10 +641,11 @@ bool ParseNumbers(const std::string& line, std::vector<double>& out, size_t coun
     return out.size() == count;
 }
 
-bool ColdRun(size_t fileIndex, ColdSide side, std::vector<double>& numbers) {
-    static const size_t kCounts[] = {kBareSteps, 3, 1 + size_t(LoadStep::Count)};
+bool ColdRun(size_t fileIndex, ColdSide side, std::vector<double>& numbers, bool windowsFonts) {
+    static const size_t kCounts[] = {kBareSteps, 3, 2 + size_t(LoadStep::Count)};
     std::string output;
-    std::wstring args = L"--cold " + std::to_wstring(fileIndex) + L" " + kColdSideArgs[int(side)];
+    std::wstring args = std::wstring(windowsFonts ? L"--windows-fonts " : L"") + L"--cold " +
+                        std::to_wstring(fileIndex) + L" " + kColdSideArgs[int(side)];
     DWORD code = 0;
     if (RunChild(args, output, code) && ParseNumbers(output, numbers, kCounts[int(side)])) return true;
     while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.pop_back();
@@ -581,7 +654,7 @@ bool ColdRun(size_t fileIndex, ColdSide side, std::vector<double>& numbers) {
     return false;
 }
 
-Runs ColdRuns(size_t fileIndex, int count) {
+Runs ColdRuns(size_t fileIndex, int count, bool windowsFonts = false) {
     Runs runs;
     for (int i = 0; runs.ok && i < count; ++i) {
         std::vector<double> bare, plugin, steps;
@@ -589,14 +662,15 @@ Runs ColdRuns(size_t fileIndex, int count) {
         for (int k = 0; runs.ok && k < 3; ++k) {
             ColdSide side = ColdSide((i + k) % 3);
             runs.ok = ColdRun(fileIndex, side,
-                              side == ColdSide::Bare ? bare : side == ColdSide::Plugin ? plugin : steps);
+                              side == ColdSide::Bare ? bare : side == ColdSide::Plugin ? plugin : steps,
+                              windowsFonts);
         }
         if (!runs.ok) break;
         BareTimes b{};
         std::copy(bare.begin(), bare.end(), b.begin());
         LoadStepTimes s{};
-        std::copy(steps.begin() + 1, steps.end(), s.begin());
-        runs.Add(b, plugin[0], plugin[1], plugin[2], s, steps[0]);
+        std::copy(steps.begin() + 2, steps.end(), s.begin());
+        runs.Add(b, plugin[0], plugin[1], plugin[2], s, steps[0], steps[1]);
     }
     return runs;
 }
@@ -605,17 +679,17 @@ Runs WarmRuns(const Bench& bench, const BenchFile& f) {
     const std::wstring path = FullPath(f);
     Runs runs;
     BareTimes t{};
-    double l = 0, p = 0, a = 0, w = 0;
+    double l = 0, p = 0, a = 0, w = 0, o = 0;
     LoadStepTimes steps{};
     // One unmeasured round of each warms the file cache. Then the bare work,
     // the load through the DLL and the recorded load take turns.
     runs.ok = BareWork(f, path, t) && PluginLoad(bench.plugin, bench.host, path, l, p, a) &&
-              RecordedLoad(bench.host, path, steps, w);
+              RecordedLoad(bench.host, path, steps, w, o);
     for (int i = 0; runs.ok && i < f.runs; ++i) {
         t = {};
         runs.ok = BareWork(f, path, t) && PluginLoad(bench.plugin, bench.host, path, l, p, a) &&
-                  RecordedLoad(bench.host, path, steps, w);
-        if (runs.ok) runs.Add(t, l, p, a, steps, w);
+                  RecordedLoad(bench.host, path, steps, w, o);
+        if (runs.ok) runs.Add(t, l, p, a, steps, w, o);
     }
     return runs;
 }
@@ -635,11 +709,70 @@ const Bound kBounds[] = {
 
 constexpr int kColdRuns = 7;
 
+// The files opened in the Windows font mode too.
+bool InWindowsFontMode(const BenchFile& f) {
+    return std::string(f.label) == "CJK TTC" || std::string(f.label) == "WOFF2";
+}
+
+// A warm child in the Windows font mode prints the summary of its runs as numbers.
+constexpr size_t kSummaryNumbers = 9 + kBareSteps + size_t(LoadStep::Count);
+
+void PrintSummary(const Result& r) {
+    std::printf("%.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f ", r.bareMedian, r.load, r.paint, r.after, r.window,
+                r.aroundCreate, r.bareFastest, r.loadFastest, r.own);
+    for (double v : r.bare) std::printf("%.6f ", v);
+    for (double v : r.steps) std::printf("%.6f ", v);
+    std::printf("\n");
+}
+
+Result WarmRunsInWindowsFontMode(size_t fileIndex) {
+    std::string output;
+    DWORD code = 0;
+    std::vector<double> n;
+    Result r;
+    if (!RunChild(L"--windows-fonts --warm " + std::to_wstring(fileIndex), output, code) ||
+        !ParseNumbers(output, n, kSummaryNumbers)) {
+        std::printf("  %s: the warm runs in the Windows font mode failed (exit code 0x%08lX)\n",
+                    kFiles[fileIndex].label, static_cast<unsigned long>(code));
+        return r;
+    }
+    double* fields[] = {&r.bareMedian, &r.load, &r.paint, &r.after, &r.window, &r.aroundCreate, &r.bareFastest,
+                        &r.loadFastest, &r.own};
+    size_t k = 0;
+    for (double* field : fields) *field = n[k++];
+    for (double& v : r.bare) v = n[k++];
+    for (double& v : r.steps) v = n[k++];
+    r.ok = true;
+    return r;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     Bench bench;
     if (!bench.SetUp()) return 1;
+    // A child in the Windows font mode: the plug-in's and this program's own
+    // (statically linked) calls go through the mode; the bare work's do not.
+    if (argc > 1 && std::string(argv[1]) == "--windows-fonts") {
+        gWindowsFonts = true;
+        if (!gw::host::InstallWindowsFonts(bench.dll) || !gw::host::InstallWindowsFonts(GetModuleHandleW(nullptr))) {
+            std::printf("the Windows font mode cannot be installed\n");
+            return 1;
+        }
+        --argc;
+        ++argv;
+        if (argc == 3 && std::string(argv[1]) == "--warm") {
+            size_t index = size_t(std::strtoul(argv[2], nullptr, 10));
+            if (index >= std::size(kFiles)) return 2;
+            Result r = Summarise(WarmRuns(bench, kFiles[index]));
+            if (!r.ok) {
+                std::printf("a warm run failed\n");
+                return 1;
+            }
+            PrintSummary(r);
+            return 0;
+        }
+    }
     if (argc == 4 && std::string(argv[1]) == "--cold") {
         std::string side = argv[3];
         return RunColdChild(bench, size_t(std::strtoul(argv[2], nullptr, 10)), std::wstring(side.begin(), side.end()));
@@ -657,6 +790,25 @@ int main(int argc, char** argv) {
     PrintSteps("Warm steps", warm);
     PrintSteps("Cold steps", cold);
 
+    // The Windows font mode: every run in processes that start in it.
+    std::vector<Result> windowsWarm(std::size(kFiles)), windowsCold(std::size(kFiles));
+    for (size_t i = 0; i < std::size(kFiles); ++i) {
+        windowsWarm[i].measured = windowsCold[i].measured = InWindowsFontMode(kFiles[i]);
+        if (!InWindowsFontMode(kFiles[i])) continue;
+        windowsWarm[i] = WarmRunsInWindowsFontMode(i);
+        windowsCold[i] = Summarise(ColdRuns(i, kColdRuns, true));
+    }
+    gWindowsFontsShown = true;
+    std::printf("\nThe Windows font mode (memory fonts not enumerated, as on Windows: every open takes the\n"
+                "registration's file fallback: removal, temporary file for WOFF2, file registration, more\n"
+                "enumerations)\n");
+    PrintTable("Warm opens, Windows font mode", windowsWarm);
+    PrintTable("Cold opens, Windows font mode", windowsCold);
+    PrintSteps("Warm steps, Windows font mode", windowsWarm);
+    PrintSteps("Cold steps, Windows font mode", windowsCold);
+    PrintModesSideBySide("Warm steps, both font modes", warm, windowsWarm);
+    PrintModesSideBySide("Cold steps, both font modes", cold, windowsCold);
+
     std::printf("\nAn empty child window of the page's styles: %.2f ms to create\n", EmptyChildWindowMs(bench.host));
     std::vector<std::string> failures;
     std::printf("\nWOFF2 unpacking, 41 runs each\n");
@@ -667,6 +819,10 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < std::size(kFiles); ++i) {
         if (!warm[i].ok) failures.push_back(std::string(kFiles[i].label) + ": a warm open failed");
         if (!cold[i].ok) failures.push_back(std::string(kFiles[i].label) + ": a cold open failed");
+        if (windowsWarm[i].measured && !windowsWarm[i].ok)
+            failures.push_back(std::string(kFiles[i].label) + ": a warm open in the Windows font mode failed");
+        if (windowsCold[i].measured && !windowsCold[i].ok)
+            failures.push_back(std::string(kFiles[i].label) + ": a cold open in the Windows font mode failed");
     }
     std::printf("\nBounds (%d-bit): ListLoadW's median against the bare work's\n", int(sizeof(void*) * 8));
     for (const Bound& b : kBounds) {

@@ -132,13 +132,14 @@ std::vector<EnumeratedFace> MatchFonResources(const FontPageState& state) {
 }
 
 void LookupFacesByName(const FontPageState& state, const WideString& family, const WideString& wanted,
-                       std::set<WideString>& seen, std::vector<EnumeratedFace>& result) {
+                       const std::vector<EnumeratedFace>& allFaces, std::set<WideString>& seen,
+                       std::vector<EnumeratedFace>& result) {
     if (family.empty()) return;
     std::vector<EnumeratedFace> list = EnumerateFaces(&family);
     if (list.empty() && state.containerKind != ContainerKind::FontResource) {
-        for (auto& e : EnumerateFaces(nullptr))
+        for (const auto& e : allFaces)
             if (e.fullName.size() >= family.size() && e.fullName.compare(0, family.size(), family) == 0)
-                list.push_back(std::move(e));
+                list.push_back(e);
     }
     bool exact = wanted.empty() ||
                  std::any_of(list.begin(), list.end(), [&](const EnumeratedFace& e) { return e.fullName == wanted; });
@@ -149,13 +150,41 @@ void LookupFacesByName(const FontPageState& state, const WideString& family, con
     }
 }
 
+namespace {
+
+// The whole enumeration lists one style of each family, so the new-face
+// difference of a collection whose faces share a family (a Regular and a Bold)
+// finds only one of them. The faces of the file it missed are enumerated by
+// their family and taken where the full name is the face's own.
+void AddFacesTheDifferenceMissed(const FontPageState& state, std::vector<EnumeratedFace>& result) {
+    std::set<WideString> names, keys;
+    for (const auto& e : result) {
+        names.insert(e.fullName);
+        keys.insert(FaceKey(e));
+    }
+    for (const SfntInfo& info : state.sfntFaces) {
+        if (info.fullName.empty() || info.family.empty() || !names.insert(info.fullName).second) continue;
+        for (auto& e : EnumerateFaces(&info.family))
+            if (e.fullName == info.fullName && keys.insert(FaceKey(e)).second) result.push_back(std::move(e));
+    }
+}
+
+}  // namespace
+
 std::vector<EnumeratedFace> CollectFaces(FontPageState& state, const std::set<WideString>& keysBefore,
                                          const FontBytes& sfntData) {
     std::vector<EnumeratedFace> result;
     if (state.containerKind == ContainerKind::FontResource && state.fon.valid) result = MatchFonResources(state);
+    // One whole enumeration serves the new-face difference and the prefix
+    // search of every face the name lookup looks for: nothing is registered
+    // in between, and a collection's faces would each enumerate the system again.
+    std::vector<EnumeratedFace> allFaces;
     if (result.empty()) {
-        for (auto& e : EnumerateFaces(nullptr))
-            if (!keysBefore.count(FaceKey(e))) result.push_back(std::move(e));
+        allFaces = EnumerateFaces(nullptr);
+        for (const auto& e : allFaces)
+            if (!keysBefore.count(FaceKey(e))) result.push_back(e);
+        if (!result.empty() && IsSfntSource(state) && state.sfntFaces.size() > 1)
+            AddFacesTheDifferenceMissed(state, result);
     }
     if (result.empty()) {
         std::set<WideString> seen;
@@ -164,15 +193,26 @@ std::vector<EnumeratedFace> CollectFaces(FontPageState& state, const std::set<Wi
             for (int i = 0; i < count; ++i) {
                 SfntInfo info;
                 if (ReadSfntInfo(ByteSpan(sfntData.data(), sfntData.size()), info, uint32_t(i)))
-                    LookupFacesByName(state, info.family, info.fullName, seen, result);
+                    LookupFacesByName(state, info.family, info.fullName, allFaces, seen, result);
             }
         } else {
-            LookupFacesByName(state, state.resourceDescription, {}, seen, result);
+            LookupFacesByName(state, state.resourceDescription, {}, allFaces, seen, result);
             if (result.empty() && state.fon.valid)
-                LookupFacesByName(state, state.fon.resources.front().faceName, {}, seen, result);
+                LookupFacesByName(state, state.fon.resources.front().faceName, {}, allFaces, seen, result);
         }
     }
     return result;
+}
+
+void DropVerticalTwins(std::vector<EnumeratedFace>& entries) {
+    std::set<WideString> faceNames;
+    for (const auto& e : entries) faceNames.insert(LogFontFaceName(e.logFont));
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [&](const EnumeratedFace& e) {
+                                     WideString name = LogFontFaceName(e.logFont);
+                                     return name.size() > 1 && name[0] == u'@' && faceNames.count(name.substr(1));
+                                 }),
+                  entries.end());
 }
 
 std::vector<FaceRecord> GroupFaces(const std::vector<EnumeratedFace>& entries, bool sfntSource) {
@@ -265,6 +305,7 @@ void RegisterFont(FontPageState& state, const FontBytes& sfntData) {
         state.message = u"The font loaded, but GDI does not list any face from it.";
         return;
     }
+    DropVerticalTwins(entries);
     state.faces = GroupFaces(entries, IsSfntSource(state));
     MarkLoadStep(LoadStep::Grouping);
 }

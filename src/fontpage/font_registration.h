@@ -21,8 +21,15 @@ void RegisterFont(FontPageState& state, const FontBytes& sfntData);
 std::vector<EnumeratedFace> CollectFaces(FontPageState& state, const std::set<WideString>& keysBefore,
                                          const FontBytes& sfntData);
 std::vector<EnumeratedFace> MatchFonResources(const FontPageState& state);
+// allFaces: the whole enumeration, taken once by the caller for the prefix
+// search of every face it looks up.
 void LookupFacesByName(const FontPageState& state, const WideString& family, const WideString& wanted,
-                       std::set<WideString>& seen, std::vector<EnumeratedFace>& result);
+                       const std::vector<EnumeratedFace>& allFaces, std::set<WideString>& seen,
+                       std::vector<EnumeratedFace>& result);
+// Leaves out the vertical-writing twins GDI lists beside faces with a CJK
+// charset ("@" + the face name): an "@" entry whose face name without the "@"
+// is among the entries is the same face of the file, not another.
+void DropVerticalTwins(std::vector<EnumeratedFace>& entries);
 std::vector<FaceRecord> GroupFaces(const std::vector<EnumeratedFace>& entries, bool sfntSource);
 WideString ReadResourceDescription(const WideString& path);
 

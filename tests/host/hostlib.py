@@ -7,6 +7,8 @@ Test files (tests/host/test_*.py) use:
     facts(lines, word) / fact(lines, word)   the rest of the lines starting with WORD
     read_png(path) -> Png(width, height, pixel(x, y) -> (r, g, b, a))
     ArchTestCase and for_each_arch(cls)     one test class per Windows architecture
+    for_each_arch_and_font_mode(cls)        one per architecture and font mode (Wine's own, and
+                                            the host's --windows-fonts: Windows' semantics)
 """
 import os
 import struct
@@ -225,6 +227,8 @@ class ArchTestCase(unittest.TestCase):
     names it. Fails, with the reason, where the architecture cannot run: a
     width left untested must not pass."""
     arch = None
+    # True: the host runs with --windows-fonts (for_each_arch_and_font_mode).
+    windows_fonts = False
 
     def setUp(self):
         if self.arch is None:
@@ -235,11 +239,14 @@ class ArchTestCase(unittest.TestCase):
         if not os.path.exists(host_exe(self.arch)):
             self.fail("%s is not built (run ./glyphwick build)" % host_exe(self.arch))
 
+    def mode_args(self, args):
+        return (["--windows-fonts"] if self.windows_fonts else []) + list(args)
+
     def host(self, args, plugin=None):
-        return run_host(self.arch, args, plugin)
+        return run_host(self.arch, self.mode_args(args), plugin)
 
     def host_full(self, args, plugin=None):
-        return run_host_full(self.arch, args, plugin)
+        return run_host_full(self.arch, self.mode_args(args), plugin)
 
 
 # The native build's retro dump tool: what the modules make of a file,
@@ -281,4 +288,17 @@ def for_each_arch(cls):
     for arch in ARCHES:
         name = "%s_%s" % (cls.__name__, arch)
         setattr(module, name, type(name, (cls,), {"arch": arch, "__module__": cls.__module__}))
+    return cls
+
+
+def for_each_arch_and_font_mode(cls):
+    """Class decorator: as for_each_arch, and CLS_win64_windows_fonts and
+    CLS_win32_windows_fonts, whose host runs with --windows-fonts."""
+    import sys
+    module = sys.modules[cls.__module__]
+    for arch in ARCHES:
+        for suffix, windows in (("", False), ("_windows_fonts", True)):
+            name = "%s_%s%s" % (cls.__name__, arch, suffix)
+            setattr(module, name, type(name, (cls,), {"arch": arch, "windows_fonts": windows,
+                                                      "__module__": cls.__module__}))
     return cls

@@ -5,7 +5,7 @@ nothing, the sweep checks (test_robustness.py)."""
 import os
 import unittest
 
-from hostlib import PluginTestCase, BUILD, fact, facts, for_each_arch, read_png
+from hostlib import PluginTestCase, BUILD, fact, facts, for_each_arch_and_font_mode, read_png
 
 FONTS = os.path.join(BUILD, "test-fonts")
 DEJAVU = os.path.join(FONTS, "fonts-dejavu-core/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")
@@ -21,7 +21,7 @@ def dominant_colour(png, x0, y0, x1, y1):
     return max(counts, key=counts.get)
 
 
-@for_each_arch
+@for_each_arch_and_font_mode
 class FontPageThroughHost(PluginTestCase):
     def test_unused_keys_are_forwarded_and_page_keys_are_not(self):
         rc, lines = self.host([DEJAVU, "--keys", "Escape,N,P,1,9,C,Ctrl+I,I,Up,Down,Left,Right,End,Home,Ctrl+C"])

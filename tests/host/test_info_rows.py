@@ -2,7 +2,9 @@
 checked against readers that share no code with the plug-in: fontTools for
 SFNT, WOFF and WOFF2 files (their names picked by the same preference:
 Windows US English, other Windows, Unicode, Macintosh English), the WOFF
-headers for the unpacked sizes, and a small NE walk for .FON files."""
+headers for the unpacked sizes, and a small NE walk for .FON files. A file
+shows as many faces as fontTools finds in it, each under its own full name,
+in Wine's font mode and in the Windows font mode alike."""
 import json
 import logging
 import os
@@ -11,7 +13,7 @@ import unittest
 
 from fontTools.ttLib import TTCollection, TTFont
 
-from hostlib import PluginTestCase, BUILD, fact, facts, for_each_arch
+from hostlib import PluginTestCase, BUILD, fact, facts, for_each_arch_and_font_mode
 
 FONTS = os.path.join(BUILD, "test-fonts")
 CORPUS = os.path.abspath(os.path.join(BUILD, "..", "..", "shared", "corpus"))
@@ -44,7 +46,24 @@ SFNT_FILES = [
     font("fonts-glyphicons-halflings/usr/share/fonts-glyphicons/glyphicons-halflings-regular.woff2"),
     font(".generated/Inter-roman.var.woff2"),  # variable, brotli
     font("fonts-noto-cjk/usr/share/fonts/opentype/noto/NotoSerifCJK-Regular.ttc"),
+    # Japanese with vertical metrics: GDI lists an "@" face beside it.
+    font("fonts-ipafont-gothic/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf"),
+    # A single CJK font: the first face of the collection above (single_cjk_font()).
+    font(".generated-host/NotoSerifCJKjp-Regular.otf"),
 ]
+
+
+def single_cjk_font():
+    """Writes the first face of NotoSerifCJK-Regular.ttc as a font of its own,
+    once; the widths' runners may both try, so it is written under another
+    name and moved into place."""
+    out = SFNT_FILES[-1]
+    if not os.path.exists(out):
+        os.makedirs(os.path.dirname(out), exist_ok=True)
+        temporary = "%s.%d" % (out, os.getpid())
+        TTCollection(SFNT_FILES[-3], lazy=True).fonts[0].save(temporary)
+        os.replace(temporary, out)
+    return out
 FON_FILES = [
     font("fonts-wine/usr/share/wine/fonts/sserife.fon"),
     font("fonts-wine/usr/share/wine/fonts/cvgasys.fon"),  # one size in two charsets
@@ -200,7 +219,7 @@ def copies_per_face(lines):
     return [json.loads(text) for text in facts(lines, "clipboard-text")]
 
 
-@for_each_arch
+@for_each_arch_and_font_mode
 class InfoRowsAgainstIndependentReaders(PluginTestCase):
     def copy_rows(self, path, switches=()):
         """The rows of the first face, then after each of SWITCHES (keys) in turn."""
@@ -225,16 +244,17 @@ class InfoRowsAgainstIndependentReaders(PluginTestCase):
         self.assertTrue(values.get("Name"), "no Name row for %s" % path)
 
     def test_sfnt_woff_and_woff2_rows_match_fonttools(self):
+        single_cjk_font()
         for path in SFNT_FILES:
             with self.subTest(file=os.path.relpath(path, FONTS)):
                 with open(path, "rb") as f:
                     data = f.read()
                 faces = sfnt_faces(path, data)
                 collection = data[:4] == b"ttcf"
-                # GDI makes a horizontal and a vertical ("@") face of each CJK face,
-                # the vertical ones last. Visited: the first, the last (Left
-                # wraps round), then the rest of the horizontal faces.
-                shown = 2 * len(faces) if collection else 1
+                # GDI lists a vertical ("@") twin beside each CJK face; the page
+                # leaves them out. Visited: the first, the last (Left wraps
+                # round), then the rest.
+                shown = len(faces)
                 visits = [1, shown] + list(range(2, len(faces) + 1)) if collection else [1]
                 per_face = self.copy_rows(path, ["Left", "Right,Right"] + ["Right"] * (len(faces) - 2)
                                           if collection else [])
@@ -263,11 +283,10 @@ class InfoRowsAgainstIndependentReaders(PluginTestCase):
                     own = name[1:] if name.startswith("@") and name not in full_names else name
                     chosen = full_names.index(own) if own in full_names else 0
                     self.assertEqual(after_type(rows), expected_sfnt_rows(faces[chosen]))
-                # Every face of the file is shown under its own full name.
+                # Every face of the file is shown once, under its own full name.
                 if collection:
-                    horizontal = [names_seen[0]] + names_seen[2:]
-                    self.assertEqual(sorted(horizontal), sorted(full_names))
-                    self.assertTrue(names_seen[1].startswith("@") and names_seen[1][1:] in full_names, names_seen)
+                    self.assertEqual(sorted([names_seen[0]] + names_seen[2:]), sorted(full_names))
+                    self.assertEqual(names_seen[1], names_seen[-1])
                 else:
                     self.assertEqual(names_seen, full_names)
 

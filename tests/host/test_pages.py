@@ -3,7 +3,13 @@ the top and scrolled to the end; the PNG files stay in build/pages/ for
 people to look at. Checked: the palettes change colours only, End shows the
 end of the character map with the bottom margin under its last row, a face
 without Latin letters gets its title in the small interface font, and a font
-GDI refuses shows only the message."""
+GDI refuses shows only the message. Every page is taken in the host's Windows
+font mode too (--windows-fonts: memory fonts are not enumerated, so the
+registration takes its file fallback) and must be the same, pixel for pixel,
+with the same copied information. The one difference Windows itself makes,
+a font whose family is installed in the system being found by its name before
+any fallback, gives the same page here: the installed face is the one the new
+faces' difference misses in both modes (DejaVu Sans is installed here)."""
 import os
 import unittest
 
@@ -73,9 +79,11 @@ class PagesAsPictures(PluginTestCase):
         super().setUp()
         os.makedirs(PAGES, exist_ok=True)
 
-    def capture(self, name, path):
-        out = {shot: os.path.join(PAGES, "%s-%s-%s.png" % (self.arch, name, shot)) for shot in SHOTS}
-        rc, lines = self.host([path, "--size", "%dx%d" % (WIDTH, HEIGHT), "--png", out["top-light"],
+    def capture(self, name, path, windows_fonts=False):
+        mode = "-windows-fonts" if windows_fonts else ""
+        out = {shot: os.path.join(PAGES, "%s%s-%s-%s.png" % (self.arch, mode, name, shot)) for shot in SHOTS}
+        rc, lines = self.host((["--windows-fonts"] if windows_fonts else []) +
+                              [path, "--size", "%dx%d" % (WIDTH, HEIGHT), "--png", out["top-light"],
                                "--keys", "I", "--png", out["top-dark"],
                                "--keys", ",".join(["PageDown"] * 8), "--png", out["middle-dark"],
                                "--keys", "End", "--png", out["end-dark"], "--keys", "I", "--png", out["end-light"],
@@ -90,12 +98,26 @@ class PagesAsPictures(PluginTestCase):
         self.assertTrue(WIDTH - 40 < width < WIDTH, width)
         self.assertEqual([line.split(" ", 1)[1] for line in facts(lines, "png")], [out[s] for s in SHOTS])
         self.assertEqual(facts(lines, "forwarded"), [])
+        if windows_fonts:
+            with_files = {}
+            for shot, p in out.items():
+                with open(p, "rb") as f:
+                    with_files[shot] = f.read()
+            return with_files, fact(lines, "clipboard-text")
         return {shot: read_png(p) for shot, p in out.items()}, fact(lines, "clipboard-text")
 
     def test_pages(self):
         for name, path, title in PAGES_SHOWN:
             with self.subTest(page=name):
                 shots, copied = self.capture(name, path)
+                # The Windows font mode: the same PNG files (the writer is
+                # deterministic, so equal pixels give equal bytes), the same text.
+                windows_shots, windows_copied = self.capture(name, path, windows_fonts=True)
+                self.assertEqual(windows_copied, copied)
+                for shot in SHOTS:
+                    with open(os.path.join(PAGES, "%s-%s-%s.png" % (self.arch, name, shot)), "rb") as f:
+                        self.assertTrue(f.read() == windows_shots[shot], "%s %s differs in the Windows font mode"
+                                        % (name, shot))
                 width = shots["top-light"].width
                 for shot, png in shots.items():
                     self.assertEqual((png.width, png.height), (width, HEIGHT), shot)

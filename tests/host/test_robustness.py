@@ -12,6 +12,11 @@ heaps and the memory committed in the Windows address space growing by less
 than a leak of a kibibyte an open would make them; the process's private
 bytes, which hold what Wine keeps of memory font registrations, grow by less
 than a registration made twice would make them beyond that.
+The real files are swept once more in the host's Windows font mode
+(--windows-fonts: memory fonts are not enumerated, so SFNT fonts take the
+registration's file fallback), the 32-bit width a sample of them: the same
+outcomes, no temporary file left after any close, and in both modes every
+SFNT font shows as many faces as fontTools finds in it.
 The figures go to build/robustness/<arch>/report.txt."""
 import fnmatch
 import glob
@@ -23,6 +28,7 @@ import unittest
 
 import hostlib
 import memory_trend
+from fontTools.ttLib import TTCollection
 from hostlib import ArchTestCase, BUILD, facts, for_each_arch, key_values
 from mutants import collection_bytes, write_font_mutants, write_mutants
 
@@ -38,6 +44,10 @@ SWEEP_THUMBNAIL = 96
 # takes every corpus file and every damaged copy, and one in this many of
 # the other fonts (the large CJK collections among them).
 WIN32_FONT_SAMPLE = 6
+# The Windows font mode's sweep of the real files in the 32-bit width: one in
+# this many of those the 32-bit sweep takes.
+WIN32_WINDOWS_FONTS_SAMPLE = 3
+SFNT_EXTENSIONS = (".ttf", ".otf", ".ttc", ".otc", ".woff", ".woff2")
 # Several hundred opens under an emulated 32-bit Wine take minutes, not seconds.
 BATCH_TIMEOUT = 900
 SOAK_CYCLES = 1000
@@ -205,7 +215,7 @@ class SweepAndSoak(ArchTestCase):
             out += write_font_mutants(contents, folder, seed=100 + index, limit=12)
         return out
 
-    def sweep(self, files, label):
+    def sweep(self, files, label, windows_fonts=False):
         """Runs FILES through --sweep in batches; returns the result lines."""
         results = {}
         for start in range(0, len(files), BATCH_FILES):
@@ -213,7 +223,8 @@ class SweepAndSoak(ArchTestCase):
             # The warm-up files come first: one of each kind the plug-in has.
             warm = [s for s, _ in self.samples()[:12]]
             listed = write_list(os.path.join(self.out, "%s-%d.txt" % (label, start)), warm + batch)
-            run = hostlib.run_host_full(self.arch, ["--sweep", listed], timeout=BATCH_TIMEOUT)
+            run = hostlib.run_host_full(self.arch, (["--windows-fonts"] if windows_fonts else []) + ["--sweep", listed],
+                                        timeout=BATCH_TIMEOUT)
             names = facts(run.lines, "sweep-file")
             done = facts(run.lines, "sweep-result")
             last = names[-1] if names else "(none)"
@@ -264,6 +275,31 @@ class SweepAndSoak(ArchTestCase):
             with self.subTest(real=name):
                 self.assertIn(hostlib_path(name), outcomes)
                 self.assert_outcome(name, outcomes[hostlib_path(name)], expected_outcome(name))
+                self.assert_faces(name, outcomes[hostlib_path(name)])
+
+    def assert_faces(self, name, values):
+        """A Debian SFNT font shows as many faces as fontTools finds in it,
+        unless GDI refuses its data (Wine 8 refuses Roboto Condensed and its
+        own bitmap-only TrueType files), which is no count of faces."""
+        if not (name.startswith(FONTS + os.sep) and name.lower().endswith(SFNT_EXTENSIONS)):
+            return
+        if values.get("faces") == "refused":
+            return
+        self.assertEqual(int(values.get("faces", -1)), fonttools_faces(name), name)
+
+    def test_real_fonts_in_the_windows_font_mode(self):
+        sample = WIN32_FONT_SAMPLE * WIN32_WINDOWS_FONTS_SAMPLE if self.arch == "win32" else 1
+        real = every_real_font(sample)
+        outcomes = self.sweep(real, "windows-fonts", windows_fonts=True)
+        fallbacks = sum(int(v.get("file-adds", 0)) for v in outcomes.values())
+        self.report("windows font mode: %d real files; %d file registrations" % (len(real), fallbacks))
+        for name in real:
+            with self.subTest(real=name):
+                values = outcomes[hostlib_path(name)]
+                self.assert_outcome(name, values, expected_outcome(name))
+                self.assert_faces(name, values)
+                self.assertEqual(values["gwf"], "0", name)
+                self.assertLessEqual(int(values["file-adds"]), 1, name)
 
     def test_soak_keeps_resources_and_memory_flat(self):
         ttc = make_collection(os.path.join(self.out, "pair.ttc"), [LATO, LATO_BOLD])
@@ -318,6 +354,12 @@ class SweepAndSoak(ArchTestCase):
                     % (cycles, slopes["heaps"], slopes["committed"], slopes["private"], samples))
         for figure, slope in slopes.items():
             self.assertLess(abs(slope), memory_trend.SLOPE_LIMIT, (figure, samples))
+
+
+def fonttools_faces(path):
+    with open(path, "rb") as f:
+        head = f.read(4)
+    return len(TTCollection(path, lazy=True).fonts) if head == b"ttcf" else 1
 
 
 def soak_samples(lines, warm_up, cycles):

@@ -1,6 +1,9 @@
 // Grouping GDI's enumeration entries into the faces of the page.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "fontpage/font_registration.h"
 #include "sfnt_rewrite.h"
 #include "win_test_support.h"
@@ -52,6 +55,32 @@ TEST(FaceKey, JoinsNamesAndNumbers) {
     e.logFont.lfWeight = 700;
     e.logFont.lfItalic = 1;
     EXPECT_EQ(FaceKey(e), u"Sans Bold|Regular|Sans|204|33|14|700|1|33");
+}
+
+TEST(DropVerticalTwins, LeavesOutAtFacesWhoseTwinIsAmongTheEntries) {
+    struct Case {
+        std::vector<const wchar_t*> faceNames;
+        std::vector<const wchar_t*> kept;
+    } cases[] = {
+        // A CJK collection: every face with its vertical twin, in GDI's order.
+        {{L"@Noto Serif CJK JP", L"@Noto Serif CJK KR", L"Noto Serif CJK JP", L"Noto Serif CJK KR"},
+         {L"Noto Serif CJK JP", L"Noto Serif CJK KR"}},
+        // A twin in several charsets goes in each.
+        {{L"IPAGothic", L"@IPAGothic", L"IPAGothic", L"@IPAGothic"}, {L"IPAGothic", L"IPAGothic"}},
+        // An "@" face without its twin among the entries is a face of its own.
+        {{L"@Alone", L"Other"}, {L"@Alone", L"Other"}},
+        {{L"@"}, {L"@"}},
+        {{L"@@Odd", L"@Odd"}, {L"@Odd"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<EnumeratedFace> entries;
+        for (const wchar_t* name : c.faceNames)
+            entries.push_back(Entry(u"", name, SHIFTJIS_CHARSET, TRUETYPE_FONTTYPE, TMPF_TRUETYPE));
+        DropVerticalTwins(entries);
+        std::vector<std::wstring> kept;
+        for (const auto& e : entries) kept.push_back(e.logFont.lfFaceName);
+        EXPECT_EQ(kept, std::vector<std::wstring>(c.kept.begin(), c.kept.end())) << c.faceNames.front();
+    }
 }
 
 TEST(GroupFaces, ScalableFaceUsesSymbolCharsetWhenAnyEntryHasIt) {
