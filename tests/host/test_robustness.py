@@ -12,7 +12,8 @@ heaps and the memory committed in the Windows address space growing by less
 than a leak of a kibibyte an open would make them; the process's private
 bytes, which hold what Wine keeps of memory font registrations, grow by less
 than a registration made twice would make them beyond that.
-The figures go to build/robustness/<arch>/report.txt."""
+The figures go to build/robustness/<arch>/report.txt (robustness-wine10 for
+Wine 10)."""
 import fnmatch
 import glob
 import os
@@ -170,7 +171,7 @@ def write_list(path, files):
 class SweepAndSoak(ArchTestCase):
     def setUp(self):
         super().setUp()
-        self.out = os.path.join(BUILD, "robustness", self.arch)
+        self.out = os.path.join(hostlib.results_dir("robustness"), self.arch)
         if os.path.isdir(self.out):
             shutil.rmtree(self.out)
         os.makedirs(self.out)
