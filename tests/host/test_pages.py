@@ -1,9 +1,9 @@
 """Whole pages of real fonts as the host captures them, in both palettes, at
 the top and scrolled to the end; the PNG files stay in build/pages/ (under
-Wine 10 build/pages-wine10/) for people to look at. Checked: the palettes change colours only, End shows the
-end of the character map with the bottom margin under its last row, a face
-without Latin letters gets its title in the small interface font, and a font
-GDI refuses shows only the message."""
+Wine 10 build/pages-wine10/) for people to look at. Checked: the palettes
+change colours only, End shows the end of the character map with the bottom
+margin under its last row, a face without Latin letters gets its title in
+the small interface font, and a font GDI refuses shows only the message."""
 import os
 import unittest
 

@@ -140,8 +140,9 @@ PAGE = 4096
 
 
 def wine_retained_bytes(path):
-    """What Wine 8 keeps of one memory registration of PATH for the life of
-    the process (its RemoveFontMemResourceEx is a stub): the SFNT data the
+    """What Wine keeps of one memory registration of PATH for the life of
+    the process (RemoveFontMemResourceEx is a stub in Wine 8 and still in
+    Wine 10, measured; the model holds for both): the SFNT data the
     plug-in registers, the file itself or, for WOFF and WOFF2, the unpacked
     size their headers give. .FON files are registered from the file and
     keep nothing; a file that GDI is never given keeps nothing either."""
@@ -299,6 +300,14 @@ class SweepAndSoak(ArchTestCase):
                        slopes["heaps"], slopes["committed"], slopes["private"], retained, samples))
         self.assertGreater(int(start["private"]), 0, "private bytes not measured")
         self.assertGreater(int(start["heaps"]), 0, "heaps not measured")
+        # Wine 8's heaps and committed memory stay flat to the byte over this
+        # mix. Wine 10 keeps part of each memory registration in the
+        # process's heaps, with the same DLL: 110-135 bytes a cycle over a
+        # soak of DejaVu Sans alone, where Wine 8 stays flat, and about 220
+        # bytes a cycle over this mix (both measured). The limit holds for
+        # both: a plug-in leaking a kibibyte an open exceeds it under either.
+        if self.wine >= 10:
+            self.assertGreater(slopes["heaps"], 0, "Wine 10's heaps no longer grow with registrations: %r" % samples)
         for figure in ("heaps", "committed"):
             self.assertLess(slopes[figure], memory_trend.SLOPE_LIMIT, (figure, samples))
         self.assertLess(slopes["private"], memory_trend.REGISTRATION_SLOPE_LIMIT, samples)
