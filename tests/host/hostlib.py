@@ -73,8 +73,8 @@ def arch_unavailable(arch):
         check = subprocess.run(_wine_env_command(arch, "gw_arch_runnable"),
                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         if check.returncode != 0:
-            _arch_state[arch] = ("this machine cannot run %s programs: %s"
-                                 % (arch, check.stderr.decode("utf-8", "replace").strip()))
+            _arch_state[arch] = ("this machine cannot run %s programs under Wine %d: %s"
+                                 % (arch, WINE_VERSION, check.stderr.decode("utf-8", "replace").strip()))
         else:
             _arch_state[arch] = None
             _start_wineserver(arch)
