@@ -76,9 +76,23 @@ def arch_unavailable(arch):
             _arch_state[arch] = ("this machine cannot run %s programs under Wine %d: %s"
                                  % (arch, WINE_VERSION, check.stderr.decode("utf-8", "replace").strip()))
         else:
-            _arch_state[arch] = None
-            _start_wineserver(arch)
+            _arch_state[arch] = _wrong_wine(arch)
+            if not _arch_state[arch]:
+                _start_wineserver(arch)
     return _arch_state[arch]
+
+
+def _wrong_wine(arch):
+    """None when ARCH's loader is the Wine the run asks for (WINE_VERSION),
+    else what it is instead: a run meant for one version must not pass on
+    another."""
+    done = subprocess.run(_wine_env_command(arch, 'gw_wine --version'), stdin=subprocess.DEVNULL,
+                          capture_output=True, timeout=120)
+    said = done.stdout.decode("utf-8", "replace").strip()
+    if not said.startswith("wine-%d." % WINE_VERSION):
+        return "the %s loader is not Wine %d: %r %s" % (arch, WINE_VERSION, said,
+                                                      done.stderr.decode("utf-8", "replace").strip()[-500:])
+    return None
 
 
 def _start_wineserver(arch):

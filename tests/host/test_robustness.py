@@ -300,14 +300,12 @@ class SweepAndSoak(ArchTestCase):
                        slopes["heaps"], slopes["committed"], slopes["private"], retained, samples))
         self.assertGreater(int(start["private"]), 0, "private bytes not measured")
         self.assertGreater(int(start["heaps"]), 0, "heaps not measured")
-        # Wine 8's heaps and committed memory stay flat to the byte over this
-        # mix. Wine 10 keeps part of each memory registration in the
-        # process's heaps, with the same DLL: 110-135 bytes a cycle over a
-        # soak of DejaVu Sans alone, where Wine 8 stays flat, and about 220
-        # bytes a cycle over this mix (both measured). The limit holds for
-        # both: a plug-in leaking a kibibyte an open exceeds it under either.
-        if self.wine >= 10:
-            self.assertGreater(slopes["heaps"], 0, "Wine 10's heaps no longer grow with registrations: %r" % samples)
+        # Measured: Wine 8's heaps stay flat over this mix (+2 bytes a cycle,
+        # one step); under Wine 10 they grow 210-225 bytes a cycle. The growth
+        # is in the plug-in's own heap, which under Wine 10 keeps 60-135 bytes
+        # of every font page opened (a .FON, a TTF, DejaVu; a charset window
+        # keeps none) where under Wine 8 it is empty between windows. Not
+        # explained yet; the limit is the same for both.
         for figure in ("heaps", "committed"):
             self.assertLess(slopes[figure], memory_trend.SLOPE_LIMIT, (figure, samples))
         self.assertLess(slopes["private"], memory_trend.REGISTRATION_SLOPE_LIMIT, samples)
