@@ -54,7 +54,7 @@ class Host:
     def __init__(self, arch, args, bound, plugin=None):
         exe = os.path.join(ROOT, "build", arch, "glyphwick-host.exe")
         other = ' --plugin "Z:%s"' % plugin if plugin else ""
-        script = '. "%s" %s; exec "$GW_ROOT/tools/i386-exec" "$GW_WINE" "%s"%s %s' % (
+        script = '. "%s" %s; exec "$GW_ROOT/tools/i386-exec" "${GW_SYSTEM[@]}" "$GW_WINE" "%s"%s %s' % (
             os.path.join(ROOT, "tools", "wine-env"), arch, exe, other, " ".join('"%s"' % a for a in args))
         self.proc = subprocess.Popen(["bash", "-c", script], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE, start_new_session=True)

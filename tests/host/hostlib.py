@@ -5,10 +5,12 @@ Test files (tests/host/test_*.py) use:
     run_host(arch, args, plugin=None) -> (rc, stdout lines)
     run_host_full(arch, args, plugin=None) -> HostRun(rc, lines, stderr)
     facts(lines, word) / fact(lines, word)   the rest of the lines starting with WORD
+    results_dir(name)                       build/NAME, per Wine version
     read_png(path) -> Png(width, height, pixel(x, y) -> (r, g, b, a))
     ArchTestCase and for_each_arch(cls)     one test class per Windows architecture
     for_each_arch_and_font_mode(cls)        one per architecture and font mode (Wine's own, and
                                             the host's --windows-fonts: Windows' semantics)
+    WINE_VERSION, ArchTestCase.wine         the Wine the run uses (8 or 10)
 """
 import os
 import struct
@@ -26,6 +28,26 @@ ARCHES = ("win64", "win32")
 PLUGIN_SUFFIX = {"win64": ".wlx64", "win32": ".wlx"}
 # A run that takes longer than this has hung.
 RUN_TIMEOUT = 120
+# The Wine the tests run under: 8 (the machine's, Debian bookworm's) or 10
+# (Debian trixie's, in a chroot); run-host-tests --wine sets it, and
+# tools/wine-env reads it. Where the two behave differently the tests say so
+# with a condition on it.
+WINE_VERSION = int(os.environ.get("GW_WINE_VERSION") or "8")
+WINE_VERSIONS = (8, 10)
+
+
+def results_dir(name):
+    """build/NAME, where a test keeps what people look at afterwards; under
+    Wine 10, build/NAME-wine10, so that the runs of both versions, which go
+    side by side, keep theirs apart."""
+    return os.path.join(BUILD, name if WINE_VERSION == 8 else "%s-wine%d" % (name, WINE_VERSION))
+
+
+def use_wine(version):
+    """Makes this process and the programs it starts use Wine VERSION."""
+    global WINE_VERSION
+    WINE_VERSION = ArchTestCase.wine = version
+    os.environ["GW_WINE_VERSION"] = str(version)
 
 HostRun = namedtuple("HostRun", "rc lines stderr")
 
@@ -53,12 +75,26 @@ def arch_unavailable(arch):
         check = subprocess.run(_wine_env_command(arch, "gw_arch_runnable"),
                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         if check.returncode != 0:
-            _arch_state[arch] = ("this machine cannot run %s programs: %s"
-                                 % (arch, check.stderr.decode("utf-8", "replace").strip()))
+            _arch_state[arch] = ("this machine cannot run %s programs under Wine %d: %s"
+                                 % (arch, WINE_VERSION, check.stderr.decode("utf-8", "replace").strip()))
         else:
-            _arch_state[arch] = None
-            _start_wineserver(arch)
+            _arch_state[arch] = _wrong_wine(arch)
+            if not _arch_state[arch]:
+                _start_wineserver(arch)
     return _arch_state[arch]
+
+
+def _wrong_wine(arch):
+    """None when ARCH's loader is the Wine the run asks for (WINE_VERSION),
+    else what it is instead: a run meant for one version must not pass on
+    another."""
+    done = subprocess.run(_wine_env_command(arch, 'gw_wine --version'), stdin=subprocess.DEVNULL,
+                          capture_output=True, timeout=120)
+    said = done.stdout.decode("utf-8", "replace").strip()
+    if not said.startswith("wine-%d." % WINE_VERSION):
+        return "the %s loader is not Wine %d: %r %s" % (arch, WINE_VERSION, said,
+                                                      done.stderr.decode("utf-8", "replace").strip()[-500:])
+    return None
 
 
 def _start_wineserver(arch):
@@ -224,11 +260,13 @@ def missing_input(test, reason):
 
 class ArchTestCase(unittest.TestCase):
     """A test class run once per architecture (see for_each_arch); self.arch
-    names it. Fails, with the reason, where the architecture cannot run: a
-    width left untested must not pass."""
+    names it, self.wine the Wine version it runs under. Fails, with the
+    reason, where the architecture cannot run: a width left untested must not
+    pass."""
     arch = None
     # True: the host runs with --windows-fonts (for_each_arch_and_font_mode).
     windows_fonts = False
+    wine = WINE_VERSION
 
     def setUp(self):
         if self.arch is None:

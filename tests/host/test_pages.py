@@ -1,23 +1,24 @@
 """Whole pages of real fonts as the host captures them, in both palettes, at
-the top and scrolled to the end; the PNG files stay in build/pages/ for
-people to look at. Checked: the palettes change colours only, End shows the
-end of the character map with the bottom margin under its last row, a face
-without Latin letters gets its title in the small interface font, and a font
-GDI refuses shows only the message. Every page is taken in the host's Windows
-font mode too (--windows-fonts: memory fonts are not enumerated, so the
-registration takes its file fallback) and must be the same, pixel for pixel,
-with the same copied information. The one difference Windows itself makes,
-a font whose family is installed in the system being found by its name before
-any fallback, gives the same page here: the installed face is the one the new
-faces' difference misses in both modes (DejaVu Sans is installed here)."""
+the top and scrolled to the end; the PNG files stay in build/pages/ (under
+Wine 10 build/pages-wine10/) for people to look at. Checked: the palettes
+change colours only, End shows the end of the character map with the bottom
+margin under its last row, a face without Latin letters gets its title in
+the small interface font, and a font GDI refuses shows only the message.
+Every page is taken in the host's Windows font mode too (--windows-fonts:
+memory fonts are not enumerated, so the registration takes its file
+fallback) and must be the same, pixel for pixel, with the same copied
+information. The one difference Windows itself makes, a font whose family is
+installed in the system being found by its name before any fallback, gives
+the same page here: the installed face is the one the new faces' difference
+misses in both modes (DejaVu Sans is installed here)."""
 import os
 import unittest
 
-from hostlib import PluginTestCase, BUILD, fact, facts, for_each_arch, read_png
+from hostlib import PluginTestCase, BUILD, fact, facts, for_each_arch, read_png, results_dir
 
 FONTS = os.path.join(BUILD, "test-fonts")
 CORPUS = os.path.abspath(os.path.join(BUILD, "..", "..", "shared", "corpus"))
-PAGES = os.path.join(BUILD, "pages")
+PAGES = results_dir("pages")
 WIDTH, HEIGHT = 640, 480
 MARGIN = 20  # S(20) at 96 dpi
 

@@ -17,7 +17,8 @@ The real files are swept once more in the host's Windows font mode
 registration's file fallback), the 32-bit width a sample of them: the same
 outcomes, no temporary file left after any close, and in both modes every
 SFNT font shows as many faces as fontTools finds in it.
-The figures go to build/robustness/<arch>/report.txt."""
+The figures go to build/robustness/<arch>/report.txt (robustness-wine10 for
+Wine 10)."""
 import fnmatch
 import glob
 import os
@@ -149,8 +150,9 @@ PAGE = 4096
 
 
 def wine_retained_bytes(path):
-    """What Wine 8 keeps of one memory registration of PATH for the life of
-    the process (its RemoveFontMemResourceEx is a stub): the SFNT data the
+    """What Wine keeps of one memory registration of PATH for the life of
+    the process (RemoveFontMemResourceEx is a stub in Wine 8 and still in
+    Wine 10, measured; the model holds for both): the SFNT data the
     plug-in registers, the file itself or, for WOFF and WOFF2, the unpacked
     size their headers give. .FON files are registered from the file and
     keep nothing; a file that GDI is never given keeps nothing either."""
@@ -180,7 +182,7 @@ def write_list(path, files):
 class SweepAndSoak(ArchTestCase):
     def setUp(self):
         super().setUp()
-        self.out = os.path.join(BUILD, "robustness", self.arch)
+        self.out = os.path.join(hostlib.results_dir("robustness"), self.arch)
         if os.path.isdir(self.out):
             shutil.rmtree(self.out)
         os.makedirs(self.out)
@@ -334,6 +336,12 @@ class SweepAndSoak(ArchTestCase):
                        slopes["heaps"], slopes["committed"], slopes["private"], retained, samples))
         self.assertGreater(int(start["private"]), 0, "private bytes not measured")
         self.assertGreater(int(start["heaps"]), 0, "heaps not measured")
+        # Measured: Wine 8's heaps stay flat over this mix (+2 bytes a cycle,
+        # one step); under Wine 10 they grow 210-225 bytes a cycle. The growth
+        # is in the plug-in's own heap, which under Wine 10 keeps 60-135 bytes
+        # of every font page opened (a .FON, a TTF, DejaVu; a charset window
+        # keeps none) where under Wine 8 it is empty between windows. Not
+        # explained yet; the limit is the same for both.
         for figure in ("heaps", "committed"):
             self.assertLess(slopes[figure], memory_trend.SLOPE_LIMIT, (figure, samples))
         self.assertLess(slopes["private"], memory_trend.REGISTRATION_SLOPE_LIMIT, samples)
