@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/text.h"
+#include "fontpage/undrawable_glyphs.h"
 #include "win32/gdi_holders.h"
 #include "platform/win32/wide.h"
 
@@ -109,7 +110,8 @@ int DrawCharMapGrid(PageCanvas& c) {
                 if (s.byteCharMap) {
                     char byte = char(code);
                     TextOutA(c.dc, x, baseline, &byte, 1);
-                } else {
+                } else if (GlyphDrawable(c.dc, code)) {
+                    // A glyph Wine cannot draw keeps its cell and label, empty.
                     wchar_t unit = wchar_t(code);
                     TextOutW(c.dc, x, baseline, &unit, 1);
                 }

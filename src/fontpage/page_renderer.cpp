@@ -8,6 +8,7 @@
 #include "fontpage/info_panel.h"
 #include "fontpage/load_steps.h"
 #include "fontpage/text_samples.h"
+#include "fontpage/undrawable_glyphs.h"
 #include "platform/win32/wide.h"
 
 namespace gw {
@@ -101,9 +102,12 @@ int DrawTextBlock(PageCanvas& c, HFONT font, const WideString& text, int x, int 
     return height;
 }
 
-int DrawBaselineText(PageCanvas& c, HFONT font, const WideString& text, int x, int y, int maxWidth, bool singleLine,
+int DrawBaselineText(PageCanvas& c, HFONT font, const WideString& wanted, int x, int y, int maxWidth, bool singleLine,
                      COLORREF colour) {
     SelectedObject selected(c.dc, font);
+    // The face's own font: its glyphs that would crash Wine's renderer stay out,
+    // in the measuring pass as in the drawing one so that both break alike.
+    const WideString text = DrawableText(c.dc, wanted);
     TEXTMETRICW tm{};
     GetTextMetricsW(c.dc, &tm);
     int core = std::max(1, int(tm.tmHeight - tm.tmInternalLeading));

@@ -46,6 +46,8 @@ void ClearFontCache(FontPageState& state);
 
 int DrawTextBlock(PageCanvas& c, HFONT font, const WideString& text, int x, int y, int width, UINT format,
                   COLORREF colour);
+// Text in one of the face's own fonts, without the characters whose glyphs
+// GDI cannot draw under Wine (see undrawable_glyphs.h).
 int DrawBaselineText(PageCanvas& c, HFONT font, const WideString& text, int x, int y, int maxWidth, bool singleLine,
                      COLORREF colour);
 void DrawSectionHeading(PageCanvas& c, const WideString& text);
