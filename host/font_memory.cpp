@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "clipboard.h"
 #include "facts.h"
 #include "lister_window.h"
 #include "page_outcome.h"
@@ -48,6 +49,7 @@ bool RunFontMemory(ListerPlugin& plugin, HWND lister, int showFlags, const std::
             Pixels pixels;
             const bool painted = window && CaptureClient(window, pixels);
             outcome = ClassifyWindow(plugin, lister, window);
+            EmptyClipboardFor(lister);
             if (window && !painted) outcome.what = "unpainted-" + outcome.what;
             if (window) plugin.Close(window);
             PumpMessages();

@@ -22,7 +22,6 @@ PageOutcome ClassifyWindow(ListerPlugin& plugin, HWND lister, HWND window) {
     EmptyClipboardFor(lister);
     if (plugin.listSendCommand) out.copyResult = plugin.listSendCommand(window, 1, 0);
     std::optional<std::wstring> text = ReadClipboardText(lister);
-    EmptyClipboardFor(lister);
     if (!text) {
         out.what = "message";
         out.text = "(nothing copied)";

@@ -20,8 +20,8 @@ struct PageOutcome {
 
 // Classifies WINDOW (null: "none") by copying (ListSendCommand 1): a font page
 // copies its information rows as "Label: value" lines from "File: NAME" on,
-// a message page its message alone; a charset window has another class. Leaves the
-// clipboard empty.
+// a message page its message alone; a charset window has another class.
+// What the plug-in copied stays on the clipboard.
 PageOutcome ClassifyWindow(ListerPlugin& plugin, HWND lister, HWND window);
 
 }  // namespace gw::host

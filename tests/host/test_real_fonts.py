@@ -131,7 +131,13 @@ class RealFontSweep(ArchTestCase):
     _runs = {}
 
     def output_folder(self):
-        return os.path.join(BUILD, "real-fonts", self.arch + "".join(a.strip("-") for a in self.host_args))
+        """build/real-fonts/<arch>[-<host options>] (per Wine version where
+        hostlib keeps the results of each apart)."""
+        results = getattr(hostlib, "results_dir", lambda name: os.path.join(BUILD, name))("real-fonts")
+        return os.path.join(results, "-".join([self.arch] + [a.strip("-") for a in self.host_args]))
+
+    def sweep_args(self, listed):
+        return list(self.host_args) + ["--sweep", listed]
 
     def report(self, line):
         with open(os.path.join(self.output_folder(), "report.txt"), "a") as f:
@@ -165,8 +171,7 @@ class RealFontSweep(ArchTestCase):
             batch = files[start:start + BATCH_FILES]
             listed = write_list(os.path.join(out, "batch-%d.txt" % start), batch[:WARM_UP] + batch)
             try:
-                run = hostlib.run_host_full(self.arch, list(self.host_args) + ["--sweep", listed],
-                                            timeout=BATCH_TIMEOUT)
+                run = hostlib.run_host_full(self.arch, self.sweep_args(listed), timeout=BATCH_TIMEOUT)
             except subprocess.TimeoutExpired as timeout:
                 lines = (timeout.stdout or b"").decode("utf-8", "replace").splitlines()
                 named = facts(lines, "sweep-file")
