@@ -254,6 +254,23 @@ class RealFontSweep(ArchTestCase):
         self.report("information rows equal to fontTools' for %d of %d files" % (compared, len(files)))
         self.assertGreater(compared, len(files) * 9 // 10)
 
+    def test_a_font_that_gdi_cannot_measure_takes_no_more_room_than_its_lines(self):
+        """Noto Color Emoji holds only colour bitmaps, which GDI neither draws
+        nor (32-bit Wine) measures: its samples are blank, and each must still
+        take one line, so that one Page Down from the top shows the grid of
+        the character map, not a screen of blank sample lines."""
+        (emoji,) = package_fonts("fonts-noto-color-emoji", ["*"])
+        png = os.path.join(self.output_folder(), "emoji-page-down.png")
+        os.makedirs(self.output_folder(), exist_ok=True)
+        run = hostlib.run_host_full(self.arch, list(self.host_args) + [emoji, "--keys", "PageDown", "--png", png])
+        self.assertEqual(run.rc, 0, run.stderr[-2000:])
+        image = hostlib.read_png(png)
+        background = image.pixel(image.width - 1, image.height - 1)
+        drawn = sum(1 for y in range(0, image.height, 2) for x in range(0, image.width, 2)
+                    if image.pixel(x, y) != background)
+        # The grid's lines and code labels cover thousands of these points.
+        self.assertGreater(drawn, 2000, "nothing but background one page down: %s" % png)
+
 
 for_each_arch(RealFontSweep)
 
