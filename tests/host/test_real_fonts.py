@@ -7,11 +7,13 @@ in batch host processes (--sweep). Each file must open as a font page (its
 copy gives information rows, not a message), the host must neither crash
 nor hang, and the process's GDI objects, user objects, handles and
 temporary files must end each batch where they started. The rows each page
-copied are compared with fontTools' reading of the file, for every file
-whose first face fontTools reads.
+copied are compared with fontTools' reading of the file (of the face the
+page shows), for every file fontTools reads. And a font whose glyphs GDI can
+neither draw nor (32-bit Wine) measure, a colour emoji font, must not fill
+screens with blank sample lines.
 
 The 32-bit width, under an emulator where each open costs several times
-more, takes a subset (about a fifth): of each package the first file of
+more, takes a subset (about a quarter): of each package the first file of
 each kind (.ttf, .otf, .ttc, .otb, .woff, .woff2), and so every maker and
 container; every file larger than 2 MB, where the 32-bit address space
 matters most; and the Regular of the Noto families of the script groups
@@ -25,7 +27,6 @@ import fnmatch
 import json
 import logging
 import os
-import re
 import shutil
 import subprocess
 import sys
@@ -131,13 +132,18 @@ class RealFontSweep(ArchTestCase):
     _runs = {}
 
     def output_folder(self):
-        """build/real-fonts/<arch>[-<host options>] (per Wine version where
-        hostlib keeps the results of each apart)."""
+        """build/real-fonts/<arch>[-<host options>][-windows-fonts] (per Wine
+        version where hostlib keeps the results of each apart)."""
         results = getattr(hostlib, "results_dir", lambda name: os.path.join(BUILD, name))("real-fonts")
-        return os.path.join(results, "-".join([self.arch] + [a.strip("-") for a in self.host_args]))
+        options = [a.strip("-") for a in self.host_args] + (["windows-fonts"] if getattr(self, "windows_fonts", False)
+                                                             else [])
+        return os.path.join(results, "-".join([self.arch] + options))
 
-    def sweep_args(self, listed):
-        return list(self.host_args) + ["--sweep", listed]
+    def arguments(self, args):
+        """ARGS after the class's host options (and the font mode's, where
+        ArchTestCase has one)."""
+        args = list(self.host_args) + list(args)
+        return self.mode_args(args) if hasattr(self, "mode_args") else args
 
     def report(self, line):
         with open(os.path.join(self.output_folder(), "report.txt"), "a") as f:
@@ -171,7 +177,7 @@ class RealFontSweep(ArchTestCase):
             batch = files[start:start + BATCH_FILES]
             listed = write_list(os.path.join(out, "batch-%d.txt" % start), batch[:WARM_UP] + batch)
             try:
-                run = hostlib.run_host_full(self.arch, self.sweep_args(listed), timeout=BATCH_TIMEOUT)
+                run = hostlib.run_host_full(self.arch, self.arguments(["--sweep", listed]), timeout=BATCH_TIMEOUT)
             except subprocess.TimeoutExpired as timeout:
                 lines = (timeout.stdout or b"").decode("utf-8", "replace").splitlines()
                 named = facts(lines, "sweep-file")
@@ -262,7 +268,7 @@ class RealFontSweep(ArchTestCase):
         (emoji,) = package_fonts("fonts-noto-color-emoji", ["*"])
         png = os.path.join(self.output_folder(), "emoji-page-down.png")
         os.makedirs(self.output_folder(), exist_ok=True)
-        run = hostlib.run_host_full(self.arch, list(self.host_args) + [emoji, "--keys", "PageDown", "--png", png])
+        run = hostlib.run_host_full(self.arch, self.arguments([emoji, "--keys", "PageDown", "--png", png]))
         self.assertEqual(run.rc, 0, run.stderr[-2000:])
         image = hostlib.read_png(png)
         background = image.pixel(image.width - 1, image.height - 1)
