@@ -36,6 +36,7 @@ GridMetrics MetricsOf(const FontPageState& s, int contentWidth) {
 
 void BuildCharacterList(FontPageState& s, HDC dc) {
     s.codePoints.clear();
+    s.charMapDrawable.clear();
     DWORD size = GetFontUnicodeRanges(dc, nullptr);
     if (size >= sizeof(GLYPHSET)) {
         std::vector<uint8_t> buffer(size);
@@ -89,6 +90,7 @@ int DrawCharMapGrid(PageCanvas& c) {
     int first = std::max(0, (s.scrollPos - y0) / m.cellHeight);
     int end = std::min(m.rows, (c.clientHeight - y0 + s.scrollPos) / m.cellHeight + 1);
     const size_t count = s.codePoints.size();
+    if (s.charMapDrawable.size() != count) s.charMapDrawable.assign(count, 0);
     for (int r = first; r < end; ++r) {
         for (int col = 0; col < m.columns; ++col) {
             size_t i = size_t(r) * size_t(m.columns) + size_t(col);
@@ -110,10 +112,13 @@ int DrawCharMapGrid(PageCanvas& c) {
                 if (s.byteCharMap) {
                     char byte = char(code);
                     TextOutA(c.dc, x, baseline, &byte, 1);
-                } else if (GlyphDrawable(c.dc, code)) {
+                } else {
                     // A glyph Wine cannot draw keeps its cell and label, empty.
+                    // The answer is kept: asking costs more than the cell's text.
+                    uint8_t& drawable = s.charMapDrawable[i];
+                    if (drawable == 0) drawable = GlyphDrawable(c.dc, code) ? 1 : 2;
                     wchar_t unit = wchar_t(code);
-                    TextOutW(c.dc, x, baseline, &unit, 1);
+                    if (drawable == 1) TextOutW(c.dc, x, baseline, &unit, 1);
                 }
             }
             WideString label = s.byteCharMap ? FormatWide("0x%02X", unsigned(s.codePoints[i]))

@@ -77,6 +77,10 @@ struct FontPageState {
     std::vector<uint32_t> codePoints;
     bool codePointsListed = false;  // codePoints holds the current face's list
     bool byteCharMap = false;
+    // Per codePoints entry, whether the character map may draw its glyph (see
+    // undrawable_glyphs.h): 0 not asked yet, 1 yes, 2 no. Emptied with the
+    // font cache and whenever the list is made again.
+    std::vector<uint8_t> charMapDrawable;
     bool hasLatin = true;
     int32_t charMapRasterIndex = -1;
     std::vector<TextSample> samples;

@@ -227,6 +227,7 @@ void ListCharacters(FontPageState& s) {
 void ClearFontCache(FontPageState& s) {
     for (auto& [key, font] : s.fontCache) DeleteObject(font);
     s.fontCache.clear();
+    s.charMapDrawable.clear();
 }
 
 void SelectFace(FontPageState& s, int index) {
