@@ -10,6 +10,7 @@
 #include "facts.h"
 #include "input.h"
 #include "lister_window.h"
+#include "page_outcome.h"
 #include "resource_counts.h"
 #include "window_capture.h"
 #include "windows_fonts.h"
@@ -119,9 +120,10 @@ void Paint(HWND window) {
     CaptureClient(window, pixels);
 }
 
-// One file through every export; returns the result line.
+// One file through every export; returns the result line. COPIED gets what a
+// font page copied (its information rows, or its message).
 std::string SweepOne(ListerPlugin& plugin, HWND lister, int showFlags, const std::wstring& path,
-                     const std::wstring& next, const std::vector<KeyChord>& keys) {
+                     const std::wstring& next, const std::vector<KeyChord>& keys, std::wstring& copied) {
     std::string result;
     const long fileAddsBefore = WindowsFontCountsNow().fileAdds;
     HWND window = plugin.LoadW(lister, path, showFlags);
@@ -142,7 +144,11 @@ std::string SweepOne(ListerPlugin& plugin, HWND lister, int showFlags, const std
         // shows in the counts.
         if (IsWindow(window)) result += " menu=" + MenuOutcome(DriveContextMenu(window, -1));
         if (IsWindow(window) && plugin.listSendCommand) {
-            result += " copy=" + std::to_string(plugin.listSendCommand(window, 1, 0));
+            PageOutcome shown = ClassifyWindow(plugin, lister, window);
+            if (shown.copyResult < 0) shown.copyResult = plugin.listSendCommand(window, 1, 0);
+            result += " copy=" + std::to_string(shown.copyResult) + " shows=" + shown.what;
+            copied = shown.copied;
+            // The copy the classifier made is still on the clipboard.
             if (ClassOf(window) == L"GlyphwickWLX") result += " faces=" + FacesCopied(lister);
             plugin.listSendCommand(window, 2, 128);
             plugin.listSendCommand(window, 2, 0);
@@ -195,13 +201,16 @@ void RunSweep(ListerPlugin& plugin, HWND lister, int showFlags, const std::vecto
     std::string bad;
     std::vector<KeyChord> keys = *ParseKeyList(kSweepKeys, bad);
     const size_t n = paths.size();
+    std::wstring copied;
     for (size_t i = 0; i < n && i < size_t(warmUp); ++i)
-        SweepOne(plugin, lister, showFlags, paths[i], paths[(i + 1) % n], keys);
+        SweepOne(plugin, lister, showFlags, paths[i], paths[(i + 1) % n], keys, copied);
     Snapshot before = Measure(lister);
     PrintSnapshot("sweep-before", before);
     for (size_t i = 0; i < n; ++i) {
         Fact("sweep-file " + ToUtf8(paths[i]));
-        Fact("sweep-result " + SweepOne(plugin, lister, showFlags, paths[i], paths[(i + 1) % n], keys));
+        copied.clear();
+        Fact("sweep-result " + SweepOne(plugin, lister, showFlags, paths[i], paths[(i + 1) % n], keys, copied));
+        if (!copied.empty()) Fact("sweep-copied " + QuotedJson(copied));
     }
     PrintSnapshot("sweep-after", Measure(lister));
 }

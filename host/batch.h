@@ -21,7 +21,9 @@ bool ReadPathList(const std::wstring& listFile, std::vector<std::wstring>& paths
 // file of the list), paint, ListCloseWindow, ListGetPreviewBitmapW. The first
 // `warmUp` files run once more before the counting starts, so that what is
 // made once per process is not counted. Prints "sweep-file PATH" before each
-// file (a crash names it), "sweep-result ..." after it, and the counts.
+// file (a crash names it), "sweep-result ..." after it (with what the window
+// shows: page, message or charset), "sweep-copied TEXT" with what a font
+// page copied, and the counts.
 void RunSweep(ListerPlugin& plugin, HWND lister, int showFlags, const std::vector<std::wstring>& paths,
               int warmUp);
 

@@ -9,6 +9,7 @@
 #include "clipboard.h"
 #include "facts.h"
 #include "lister_window.h"
+#include "page_outcome.h"
 #include "resource_counts.h"
 #include "window_capture.h"
 
@@ -21,49 +22,6 @@ unsigned long long UsedAddressSpace() {
     status.dwLength = sizeof status;
     if (!GlobalMemoryStatusEx(&status)) return 0;
     return status.ullTotalVirtual - status.ullAvailVirtual;
-}
-
-std::string ClassOf(HWND window) {
-    wchar_t name[128] = {};
-    int n = GetClassNameW(window, name, 128);
-    return ToUtf8(std::wstring(name, n > 0 ? n : 0));
-}
-
-struct Outcome {
-    std::string what;  // "page", "charset", "message" or "none"
-    std::string text;  // the message, or the page's first information row
-};
-
-// A font page copies its message alone, or its information rows as
-// "Label: value" lines; a charset window copies a bitmap.
-Outcome Classify(ListerPlugin& plugin, HWND lister, HWND window) {
-    Outcome out;
-    if (!window) {
-        out.what = "none";
-        return out;
-    }
-    if (ClassOf(window) != "GlyphwickWLX") {
-        out.what = "charset";
-        return out;
-    }
-    EmptyClipboardFor(lister);
-    if (plugin.listSendCommand) plugin.listSendCommand(window, 1, 0);
-    std::optional<std::wstring> text = ReadClipboardText(lister);
-    EmptyClipboardFor(lister);
-    if (!text) {
-        out.what = "message";
-        out.text = "(nothing copied)";
-        return out;
-    }
-    const size_t end = text->find(L"\r\n");
-    if (end == std::wstring::npos) {
-        out.what = "message";
-        out.text = ToUtf8(*text);
-    } else {
-        out.what = "page";
-        out.text = ToUtf8(text->substr(0, end));
-    }
-    return out;
 }
 
 }  // namespace
@@ -84,13 +42,14 @@ bool RunFontMemory(ListerPlugin& plugin, HWND lister, int showFlags, const std::
         const std::wstring& path = paths[size_t(opens) % paths.size()];
         LARGE_INTEGER start, end, frequency;
         QueryPerformanceCounter(&start);
-        Outcome outcome;
+        PageOutcome outcome;
         try {
             HWND window = plugin.LoadW(lister, path, showFlags);
             PumpMessages();
             Pixels pixels;
             const bool painted = window && CaptureClient(window, pixels);
-            outcome = Classify(plugin, lister, window);
+            outcome = ClassifyWindow(plugin, lister, window);
+            EmptyClipboardFor(lister);
             if (window && !painted) outcome.what = "unpainted-" + outcome.what;
             if (window) plugin.Close(window);
             PumpMessages();

@@ -3,7 +3,10 @@
 # Each package is downloaded with `apt-get download` (never installed: Wine
 # would pick installed fonts up) and unpacked with `dpkg-deb -x` into
 #   build/test-fonts/<package>/
-# A stamp file records the package list, so a second run with the same list
+# The packages of the real-font sweep (tests/host/real-fonts.table) go to
+#   build/test-fonts/real/<package>/
+# apart from the others, which the damaged-file sweep reads whole.
+# A stamp file records the package lists, so a second run with the same lists
 # returns at once.
 #   tools/fetch-test-fonts.sh [DEST]      (DEST defaults to build/test-fonts)
 set -euo pipefail
@@ -36,8 +39,11 @@ PACKAGES=(
     fonts-ipafont-gothic         # Japanese TrueType with vertical metrics (vhea, vmtx)
 )
 
+# The first column of the sweep's table.
+mapfile -t REAL_PACKAGES < <(awk '!/^#/ && NF { print $1 }' "$ROOT/tests/host/real-fonts.table")
+
 stamp="$DEST/.stamp"
-want="$(printf '%s\n' "${PACKAGES[@]}")"
+want="$(printf '%s\n' "${PACKAGES[@]}" real: "${REAL_PACKAGES[@]}")"
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want" ]; then
     exit 0
 fi
@@ -51,7 +57,7 @@ download() {  # package
 }
 
 updated=0
-for p in "${PACKAGES[@]}"; do
+for p in "${PACKAGES[@]}" "${REAL_PACKAGES[@]}"; do
     if ! download "$p"; then
         # A stale or missing package list is the usual reason; refresh once.
         if [ "$updated" = 0 ]; then
@@ -64,15 +70,18 @@ for p in "${PACKAGES[@]}"; do
     fi
 done
 
-for p in "${PACKAGES[@]}"; do
-    deb="$(ls "$p"_*.deb | head -n1)"
-    out="$DEST/$p"
+unpack() {  # package, folder
+    local deb out="$2"
+    deb="$(ls "$1"_*.deb | head -n1)"
     rm -rf "$out.tmp"
     dpkg-deb -x "$deb" "$out.tmp"
     rm -rf "$out"
     mv "$out.tmp" "$out"
-done
+}
+for p in "${PACKAGES[@]}"; do unpack "$p" "$DEST/$p"; done
+mkdir -p "$DEST/real"
+for p in "${REAL_PACKAGES[@]}"; do unpack "$p" "$DEST/real/$p"; done
 
 printf '%s\n' "$want" > "$stamp"
-count="$(find "$DEST" -path "$DEST/debs" -prune -o -type f \( -iname '*.ttf' -o -iname '*.otf' -o -iname '*.ttc' -o -iname '*.woff' -o -iname '*.woff2' -o -iname '*.fon' \) -print | wc -l)"
+count="$(find "$DEST" -path "$DEST/debs" -prune -o -type f \( -iname '*.ttf' -o -iname '*.otf' -o -iname '*.ttc' -o -iname '*.woff' -o -iname '*.woff2' -o -iname '*.fon' -o -iname '*.otb' \) -print | wc -l)"
 echo "fetch-test-fonts: $count font files under $DEST" >&2

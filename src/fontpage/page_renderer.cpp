@@ -1,5 +1,6 @@
 #include "fontpage/page_renderer.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "common/text.h"
@@ -102,6 +103,20 @@ int DrawTextBlock(PageCanvas& c, HFONT font, const WideString& text, int x, int 
     return height;
 }
 
+// 32-bit Wine measures glyphs it has neither an outline nor a monochrome
+// bitmap for (those of a colour emoji font with only CBDT bitmaps) with
+// whatever its stack held: widths in the billions, so that not one
+// character fits and each would take a line of its own, pages of blank
+// lines (64-bit Wine gives them no width). No run of characters is wider than
+// the font's widest glyph times their number (plus the overhang GDI adds
+// for a synthesised bold or italic); a wider answer measured
+// nothing, and the text then counts as one line, as it does in 64-bit Wine.
+// On Windows, and for every other font, extents stay within that bound.
+static bool ImpossibleExtent(const TEXTMETRICW& tm, const SIZE& extent, int characters) {
+    return tm.tmMaxCharWidth > 0 &&
+           int64_t(extent.cx) > int64_t(tm.tmMaxCharWidth) * characters + std::max<LONG>(tm.tmOverhang, 0);
+}
+
 int DrawBaselineText(PageCanvas& c, HFONT font, const WideString& wanted, int x, int y, int maxWidth, bool singleLine,
                      COLORREF colour) {
     SelectedObject selected(c.dc, font);
@@ -131,6 +146,7 @@ int DrawBaselineText(PageCanvas& c, HFONT font, const WideString& wanted, int x,
         int fit = 0;
         SIZE extent{};
         GetTextExtentExPointW(c.dc, W(text) + pos, length - pos, maxWidth, &fit, nullptr, &extent);
+        if (fit == 0 && ImpossibleExtent(tm, extent, length - pos)) fit = length - pos;
         int n;
         if (pos + fit < length) {
             n = std::max(fit, 1);
