@@ -20,8 +20,10 @@ matters most; and the Regular of the Noto families of the script groups
 named in WIN32_NOTO_SCRIPTS (Indic, Arabic, Hebrew, Thai, Ethiopic,
 Tibetan, Myanmar, Khmer and more).
 
-The class is made per width; host_args are extra host options (an
-enumeration mode, say) that a variant of the class can set. Times go to
+The class is made per width and per font mode: Wine's own, and the host's
+Windows font mode (--windows-fonts: memory fonts are not enumerated, so every
+font takes the registration's file fallback, as on Windows); host_args are
+further host options that a variant of the class can set. Times go to
 build/real-fonts/<arch>/report.txt."""
 import fnmatch
 import json
@@ -36,7 +38,7 @@ import unittest
 from fontTools.ttLib import TTLibError
 
 import hostlib
-from hostlib import ArchTestCase, BUILD, facts, for_each_arch, key_values
+from hostlib import ArchTestCase, BUILD, facts, for_each_arch_and_font_mode, key_values
 from test_info_rows import after_type, best_name, byte_size, expected_sfnt_rows, parse_rows, sfnt_faces, unpacked_size
 
 logging.getLogger("fontTools").setLevel(logging.ERROR)
@@ -134,16 +136,13 @@ class RealFontSweep(ArchTestCase):
     def output_folder(self):
         """build/real-fonts/<arch>[-<host options>][-windows-fonts] (per Wine
         version where hostlib keeps the results of each apart)."""
-        results = getattr(hostlib, "results_dir", lambda name: os.path.join(BUILD, name))("real-fonts")
-        options = [a.strip("-") for a in self.host_args] + (["windows-fonts"] if getattr(self, "windows_fonts", False)
-                                                             else [])
+        results = hostlib.results_dir("real-fonts")
+        options = [a.strip("-") for a in self.host_args] + (["windows-fonts"] if self.windows_fonts else [])
         return os.path.join(results, "-".join([self.arch] + options))
 
     def arguments(self, args):
-        """ARGS after the class's host options (and the font mode's, where
-        ArchTestCase has one)."""
-        args = list(self.host_args) + list(args)
-        return self.mode_args(args) if hasattr(self, "mode_args") else args
+        """ARGS after the class's host options and the font mode's."""
+        return self.mode_args(list(self.host_args) + list(args))
 
     def report(self, line):
         with open(os.path.join(self.output_folder(), "report.txt"), "a") as f:
@@ -278,7 +277,7 @@ class RealFontSweep(ArchTestCase):
         self.assertGreater(drawn, 2000, "nothing but background one page down: %s" % png)
 
 
-for_each_arch(RealFontSweep)
+for_each_arch_and_font_mode(RealFontSweep)
 
 if __name__ == "__main__":
     unittest.main()
