@@ -148,7 +148,8 @@ if(TARGET native_tests_decode)
         list(APPEND GW_GENERATED_WOFF2_FILES ${fixture})
     endforeach()
     # WOFF2 files of 160 KB with one glyph of 32768 and of 32769 points whose
-    # coordinates step by 65535: the second passes INT_MAX.
+    # coordinates step by 65535: the second passes INT_MAX. The generator
+    # borrows the block-switch generator's Brotli writer.
     set(GW_TRIPLET_GENERATOR ${CMAKE_SOURCE_DIR}/tests/host/woff2_triplet_overflow.py)
     foreach(points 32768 32769)
         set(fixture ${GW_GENERATED_FIXTURES}/woff2-triplet-${points}-points.woff2)

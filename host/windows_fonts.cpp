@@ -249,6 +249,10 @@ int WINAPI AddFile(LPCWSTR path, DWORD flags, PVOID reserved) {
     r.path = path;
     r.flags = flags;
     r.held = Held(books, before, Listed(names), names);
+    // The same file registered before holds the same faces, whose names a
+    // file that is no SFNT data (a .FON) does not give.
+    for (const Registration& earlier : books.registrations)
+        if (!earlier.memory && SamePath(earlier.path, r.path)) r.held.insert(earlier.held.begin(), earlier.held.end());
     for (const Identity& id : r.held) ++books.fileHolds[id];
     books.registrations.push_back(std::move(r));
     return added;

@@ -40,7 +40,8 @@ stamp() {
     cat "$0" "$BROTLI_PATCH" "$WOFF2_PATCH" "$HARDENING_FILE" | sha256sum | cut -c1-16
 }
 
-# Everything made from an older script or patch goes; the downloads stay.
+# Everything made from an older script, patch or flag set goes; the
+# downloads stay.
 check_stamp() {
     local want; want=$(stamp)
     if [ "$(cat "$DEPS/.stamp" 2>/dev/null)" != "$want" ]; then
