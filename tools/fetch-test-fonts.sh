@@ -51,24 +51,25 @@ fi
 mkdir -p "$DEST/debs"
 cd "$DEST/debs"
 
-download() {  # package
-    ls "$1"_*.deb >/dev/null 2>&1 && return 0
-    apt-get download -qq "$1" >/dev/null 2>&1
+# The packages whose .deb is not here yet, fetched in one apt-get call: one
+# download session for all of them instead of one per package.
+missing_packages() {
+    local p
+    for p in "${PACKAGES[@]}" "${REAL_PACKAGES[@]}"; do
+        ls "$p"_*.deb >/dev/null 2>&1 || echo "$p"
+    done
 }
 
-updated=0
-for p in "${PACKAGES[@]}" "${REAL_PACKAGES[@]}"; do
-    if ! download "$p"; then
-        # A stale or missing package list is the usual reason; refresh once.
-        if [ "$updated" = 0 ]; then
-            echo "fetch-test-fonts: refreshing the package lists" >&2
-            SUDO=""; [ "$(id -u)" != 0 ] && SUDO=sudo
-            $SUDO apt-get update -qq >/dev/null
-            updated=1
-        fi
-        download "$p" || { echo "fetch-test-fonts: cannot download $p" >&2; exit 1; }
-    fi
-done
+mapfile -t missing < <(missing_packages)
+if [ ${#missing[@]} -gt 0 ] && ! apt-get download -qq "${missing[@]}" >/dev/null 2>&1; then
+    # A stale or missing package list is the usual reason; refresh once.
+    echo "fetch-test-fonts: refreshing the package lists" >&2
+    SUDO=""; [ "$(id -u)" != 0 ] && SUDO=sudo
+    $SUDO apt-get update -qq >/dev/null
+    mapfile -t missing < <(missing_packages)
+    apt-get download -qq "${missing[@]}" >/dev/null 2>&1 || {
+        echo "fetch-test-fonts: cannot download: ${missing[*]}" >&2; exit 1; }
+fi
 
 unpack() {  # package, folder
     local deb out="$2"
