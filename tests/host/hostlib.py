@@ -331,11 +331,15 @@ def for_each_arch(cls):
 
 def for_each_arch_and_font_mode(cls):
     """Class decorator: as for_each_arch, and CLS_win64_windows_fonts and
-    CLS_win32_windows_fonts, whose host runs with --windows-fonts."""
+    CLS_win32_windows_fonts, whose host runs with --windows-fonts. Under
+    Wine 10 only Wine's own mode: the Windows mode stands in for Windows'
+    registration and enumeration, which the runs under Wine 8 already show,
+    and the Wine 10 lane is there for what that Wine itself draws and does."""
     import sys
     module = sys.modules[cls.__module__]
+    modes = (("", False), ("_windows_fonts", True)) if WINE_VERSION == 8 else (("", False),)
     for arch in ARCHES:
-        for suffix, windows in (("", False), ("_windows_fonts", True)):
+        for suffix, windows in modes:
             name = "%s_%s%s" % (cls.__name__, arch, suffix)
             setattr(module, name, type(name, (cls,), {"arch": arch, "windows_fonts": windows,
                                                       "__module__": cls.__module__}))

@@ -22,7 +22,8 @@ Tibetan, Myanmar, Khmer and more).
 
 The class is made per width and per font mode: Wine's own, and the host's
 Windows font mode (--windows-fonts: memory fonts are not enumerated, so every
-font takes the registration's file fallback, as on Windows); host_args are
+font takes the registration's file fallback, as on Windows), which sweeps
+the 32-bit subset in 64-bit and every third file of it in 32-bit; host_args are
 further host options that a variant of the class can set. Times go to
 build/real-fonts/<arch>/report.txt."""
 import fnmatch
@@ -155,6 +156,13 @@ class RealFontSweep(ArchTestCase):
             if not fonts:
                 hostlib.missing_input(self, "no fonts of %s under %s (run tools/fetch-test-fonts.sh)"
                                       % (package, REAL))
+        if self.windows_fonts:
+            # The Windows font mode changes how a font is registered and its
+            # faces found, not what a page draws (test_pages compares the two
+            # modes pixel for pixel): the subset's every kind, maker, large
+            # file and script group, and in 32-bit every third of them.
+            subset = win32_subset(fonts_by_package)
+            return subset[::3] if self.arch == "win32" else subset
         if self.arch == "win32":
             return win32_subset(fonts_by_package)
         return [path for _, fonts in fonts_by_package for path in fonts]

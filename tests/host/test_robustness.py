@@ -289,19 +289,23 @@ class SweepAndSoak(ArchTestCase):
             return
         self.assertEqual(int(values.get("faces", -1)), fonttools_faces(name), name)
 
-    def test_real_fonts_in_the_windows_font_mode(self):
-        sample = WIN32_FONT_SAMPLE * WIN32_WINDOWS_FONTS_SAMPLE if self.arch == "win32" else 1
-        real = every_real_font(sample)
-        outcomes = self.sweep(real, "windows-fonts", windows_fonts=True)
-        fallbacks = sum(int(v.get("file-adds", 0)) for v in outcomes.values())
-        self.report("windows font mode: %d real files; %d file registrations" % (len(real), fallbacks))
-        for name in real:
-            with self.subTest(real=name):
-                values = outcomes[hostlib_path(name)]
-                self.assert_outcome(name, values, expected_outcome(name))
-                self.assert_faces(name, values)
-                self.assertEqual(values["gwf"], "0", name)
-                self.assertLessEqual(int(values["file-adds"]), 1, name)
+    # The Windows font mode stands in for Windows' registration and
+    # enumeration, which the runs under Wine 8 show; the Wine 10 lane is
+    # there for what that Wine itself draws and does.
+    if hostlib.WINE_VERSION == 8:
+        def test_real_fonts_in_the_windows_font_mode(self):
+            sample = WIN32_FONT_SAMPLE * WIN32_WINDOWS_FONTS_SAMPLE if self.arch == "win32" else 1
+            real = every_real_font(sample)
+            outcomes = self.sweep(real, "windows-fonts", windows_fonts=True)
+            fallbacks = sum(int(v.get("file-adds", 0)) for v in outcomes.values())
+            self.report("windows font mode: %d real files; %d file registrations" % (len(real), fallbacks))
+            for name in real:
+                with self.subTest(real=name):
+                    values = outcomes[hostlib_path(name)]
+                    self.assert_outcome(name, values, expected_outcome(name))
+                    self.assert_faces(name, values)
+                    self.assertEqual(values["gwf"], "0", name)
+                    self.assertLessEqual(int(values["file-adds"]), 1, name)
 
     def test_soak_keeps_resources_and_memory_flat(self):
         ttc = make_collection(os.path.join(self.out, "pair.ttc"), [LATO, LATO_BOLD])
