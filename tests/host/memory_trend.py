@@ -36,3 +36,14 @@ def growth_per_cycle(samples, retained_before=lambda cycle: 0):
     """SAMPLES: (cycle, private bytes) pairs; RETAINED_BEFORE(cycle): what
     Wine keeps of the cycles run until then. Returns bytes per cycle."""
     return slope([(cycle, private - retained_before(cycle)) for cycle, private in samples])
+
+
+def growth_past_steps(samples):
+    """SAMPLES: (cycle, bytes) pairs. The median of the growth per cycle
+    between successive samples: a leak of every open lifts every interval
+    alike, while a one-time step (the 32-bit emulator's translation cache
+    taking another block when the soak first runs some code, 1.2 MB once
+    between two samples) lifts only one."""
+    steps = sorted((b - a) / (cb - ca) for (ca, a), (cb, b) in zip(samples, samples[1:]))
+    middle = len(steps) // 2
+    return steps[middle] if len(steps) % 2 else (steps[middle - 1] + steps[middle]) / 2

@@ -360,7 +360,11 @@ class SweepAndSoak(ArchTestCase):
         samples = soak_samples(run.lines, cycles // 10, cycles)
         self.assertEqual(len(samples), 6, "memory samples missing")
         slopes = {figure: memory_trend.growth_per_cycle(figure_samples(samples, figure))
-                  for figure in ("heaps", "committed", "private")}
+                  for figure in ("heaps", "committed")}
+        # Private bytes are the Unix process's, the emulator's among them in
+        # 32-bit: judged past one-time steps, which the address space's own
+        # figures above would show if they were the plug-in's.
+        slopes["private"] = memory_trend.growth_past_steps(figure_samples(samples, "private"))
         self.report("soak without memory registrations: %d cycles; a cycle: heaps %+.1f bytes, committed %+.1f, "
                     "private %+.1f; samples %s"
                     % (cycles, slopes["heaps"], slopes["committed"], slopes["private"], samples))
