@@ -57,7 +57,7 @@ target_link_directories(glyphwick_win PUBLIC ${GW_DEPS_PREFIX}/lib)
 # The dependency archives by path, so that a rebuilt one relinks what uses it.
 target_link_libraries(glyphwick_win PUBLIC ${GW_DEPS_PREFIX}/lib/libwoff2dec.a
     ${GW_DEPS_PREFIX}/lib/libbrotlidec.a ${GW_DEPS_PREFIX}/lib/libbrotlicommon.a z ssp
-    gdi32 user32 msimg32 kernel32)
+    gdi32 user32 msimg32 usp10 kernel32)
 
 # The plug-in's version resource and the files that go beside it into the
 # release package, all made from the project version.
