@@ -55,9 +55,11 @@ target_include_directories(glyphwick_win PUBLIC ${GW_SRC})
 target_include_directories(glyphwick_win SYSTEM PUBLIC ${GW_DEPS_PREFIX}/include)
 target_link_directories(glyphwick_win PUBLIC ${GW_DEPS_PREFIX}/lib)
 # The dependency archives by path, so that a rebuilt one relinks what uses it.
+# usp10 before gdi32: the 64-bit gdi32 import library lists Uniscribe's
+# functions too, which older Windows' gdi32.dll does not export.
 target_link_libraries(glyphwick_win PUBLIC ${GW_DEPS_PREFIX}/lib/libwoff2dec.a
     ${GW_DEPS_PREFIX}/lib/libbrotlidec.a ${GW_DEPS_PREFIX}/lib/libbrotlicommon.a z ssp
-    gdi32 user32 msimg32 kernel32)
+    usp10 gdi32 user32 msimg32 kernel32)
 
 # The plug-in's version resource and the files that go beside it into the
 # release package, all made from the project version.

@@ -8,6 +8,7 @@
 #include "win32/gdi_holders.h"
 #include "fontpage/info_panel.h"
 #include "fontpage/load_steps.h"
+#include "fontpage/shaped_line.h"
 #include "fontpage/text_samples.h"
 #include "fontpage/undrawable_glyphs.h"
 #include "platform/win32/wide.h"
@@ -160,7 +161,7 @@ int DrawBaselineText(PageCanvas& c, HFONT font, const WideString& wanted, int x,
             n = fit;
         }
         if (c.draw && lineTop - scroll >= c.clientHeight) break;
-        if (c.draw && lineTop - scroll + lineHeight > 0) TextOutW(c.dc, x, lineTop - scroll + ascent, W(text) + pos, n);
+        if (c.draw && lineTop - scroll + lineHeight > 0) DrawTextLine(c.dc, x, lineTop - scroll + ascent, W(text) + pos, n);
         lineTop += lineHeight;
         pos += n;
         if (singleLine) break;

@@ -9,7 +9,7 @@ from hostlib import PLUGIN_SUFFIX, host_exe, missing_input, plugin_path
 
 EXPORTS = {"ListLoad", "ListLoadW", "ListLoadNext", "ListLoadNextW", "ListCloseWindow", "ListGetDetectString",
            "ListSendCommand", "ListSetDefaultParams", "ListGetPreviewBitmap", "ListGetPreviewBitmapW"}
-SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "msvcrt.dll", "msimg32.dll", "advapi32.dll"}
+SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "msvcrt.dll", "msimg32.dll", "advapi32.dll", "usp10.dll"}
 OBJDUMP = {"win64": "x86_64-w64-mingw32-objdump", "win32": "i686-w64-mingw32-objdump"}
 
 
