@@ -318,6 +318,35 @@ class CharsetTestCase(PluginTestCase):
             self.fail("%s is not built" % DUMP)
 
 
+
+def write_list(path, files):
+    """A list for --sweep and --soak at PATH; Wine sees the Unix root as
+    drive Z:. Returns the list's path as the host takes it."""
+    with open(path, "w", encoding="utf-8") as f:
+        for name in files:
+            f.write("Z:" + name + "\n")
+    return "Z:" + path
+
+
+def sweep_with_flat_counts(test, arch, files, listed, args=()):
+    """Sends FILES through every export in one host process (--sweep, the
+    list written to LISTED, host ARGS first) and asserts that it ran to the
+    end with the GDI, user, handle and temporary-file counts where they
+    started. Returns (names, results): the files as the host named them and
+    their sweep-result values."""
+    run = run_host_full(arch, list(args) + ["--sweep", write_list(listed, files)])
+    names = facts(run.lines, "sweep-file")
+    where = names[-1] if names else "the warm-up round"
+    test.assertEqual(run.rc, 0, "host failed (rc %d) at %s\n%s" % (run.rc, where, run.stderr[-2000:]))
+    results = [key_values(line) for line in facts(run.lines, "sweep-result")]
+    test.assertEqual(len(results), len(files))
+    before = key_values(facts(run.lines, "sweep-before")[0])
+    after = key_values(facts(run.lines, "sweep-after")[0])
+    for key in ("gdi", "user", "handles", "temp"):
+        test.assertEqual(before[key], after[key], key)
+    return names, results
+
+
 def for_each_arch(cls):
     """Class decorator: adds CLS_win64 and CLS_win32 to CLS's module; CLS
     itself (arch None) is left out by the runner."""

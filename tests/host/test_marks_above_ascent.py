@@ -62,21 +62,9 @@ def has_ink(png, x0, y0, x1, y1):
 @for_each_arch
 class MarksAboveTheAscent(PluginTestCase):
     def test_each_face_opens_through_every_export_with_flat_counts(self):
-        listed = self.out("faces.txt")
-        with open(listed, "w", encoding="utf-8") as f:
-            f.write("".join("Z:%s\n" % path for path in FACES))
-        run = hostlib.run_host_full(self.arch, ["--sweep", "Z:" + listed])
-        names = facts(run.lines, "sweep-file")
-        where = names[-1] if names else "the warm-up round"
-        self.assertEqual(run.rc, 0, "host failed (rc %d) at %s\n%s" % (run.rc, where, run.stderr[-2000:]))
-        results = [key_values(line) for line in facts(run.lines, "sweep-result")]
-        self.assertEqual(len(results), len(FACES))
+        names, results = hostlib.sweep_with_flat_counts(self, self.arch, FACES, self.out("faces.txt"))
         for name, values in zip(names, results):
             self.assertEqual(values["window"], PAGE_WINDOW, name)
-        before = key_values(facts(run.lines, "sweep-before")[0])
-        after = key_values(facts(run.lines, "sweep-after")[0])
-        for key in ("gdi", "user", "handles", "temp"):
-            self.assertEqual(before[key], after[key], key)
 
     def test_only_the_cells_of_marks_above_the_ascent_are_empty(self):
         for path in (FACES[0], FACES[3]):

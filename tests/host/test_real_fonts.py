@@ -39,7 +39,7 @@ import unittest
 from fontTools.ttLib import TTLibError
 
 import hostlib
-from hostlib import ArchTestCase, BUILD, facts, for_each_arch_and_font_mode, key_values
+from hostlib import ArchTestCase, BUILD, facts, write_list, for_each_arch_and_font_mode, key_values
 from test_info_rows import after_type, best_name, byte_size, expected_sfnt_rows, parse_rows, sfnt_faces, unpacked_size
 
 logging.getLogger("fontTools").setLevel(logging.ERROR)
@@ -109,14 +109,6 @@ def win32_subset(fonts_by_package):
                 out.append(path)
             kinds.add(kind)
     return out
-
-
-def write_list(path, files):
-    """A list for --sweep; Wine sees the Unix root as drive Z:."""
-    with open(path, "w", encoding="utf-8") as f:
-        for name in files:
-            f.write("Z:" + name + "\n")
-    return "Z:" + path
 
 
 def host_path(name):

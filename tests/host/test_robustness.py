@@ -30,7 +30,7 @@ import unittest
 import hostlib
 import memory_trend
 from fontTools.ttLib import TTCollection
-from hostlib import ArchTestCase, BUILD, facts, for_each_arch, key_values
+from hostlib import ArchTestCase, BUILD, facts, write_list, for_each_arch, key_values
 from mutants import collection_bytes, write_font_mutants, write_mutants
 
 FONTS = os.path.join(BUILD, "test-fonts")
@@ -169,14 +169,6 @@ def wine_retained_bytes(path):
     if size >= WINE_LARGE_BLOCK:
         size = -(-(size + WINE_LARGE_BLOCK_HEADER) // PAGE) * PAGE
     return size
-
-
-def write_list(path, files):
-    """A list for --sweep and --soak; Wine sees the Unix root as drive Z:."""
-    with open(path, "w", encoding="utf-8") as f:
-        for name in files:
-            f.write("Z:" + name + "\n")
-    return "Z:" + path
 
 
 class SweepAndSoak(ArchTestCase):
