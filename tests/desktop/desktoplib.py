@@ -188,19 +188,18 @@ class Desktop:
                 ROOT, arch, DESKTOP_PREFIX] + list(args)
 
     def prefix(self, arch):
-        """Makes the prefix (both widths share it, as in tools/wine-prefix)
-        once and starts its wineserver for this run."""
+        """Makes the prefix (tools/wine-prefix --display: both widths share
+        it) once and starts its wineserver for this run."""
         if not self.started:
-            if not os.path.exists(os.path.join(DESKTOP_PREFIX, ".glyphwick-ready")):
-                os.makedirs(DESKTOP_PREFIX, exist_ok=True)
-                subprocess.run(self.wine_command("win64", '"$GW_ROOT/tools/i386-exec" /usr/lib/wine/wine64 wineboot -i '
-                                                          '>/dev/null 2>&1; "$GW_WINESERVER" -w'),
-                               env=self.env, stdin=subprocess.DEVNULL, capture_output=True, timeout=900)
-                open(os.path.join(DESKTOP_PREFIX, ".glyphwick-ready"), "w").close()
+            made = subprocess.run([os.path.join(ROOT, "tools", "wine-prefix"), "win64", "--display"],
+                                  env=dict(self.env, GW_WINE_PREFIX=os.path.basename(DESKTOP_PREFIX)),
+                                  stdin=subprocess.DEVNULL, capture_output=True, timeout=900)
+            if made.returncode != 0:
+                raise RuntimeError("cannot make the desktop prefix: %s" % made.stderr.decode("utf-8", "replace"))
             # A server of its own, kept for the run and started under this
             # display; primed so that each host starts quickly.
             subprocess.run(self.wine_command("win64", '"$GW_WINESERVER" -k; "$GW_WINESERVER" -p30 >/dev/null 2>&1; '
-                                                      'gw_wine wineboot >/dev/null 2>&1'),
+                                                      'gw_in_system /usr/lib/wine/wine64 wineboot >/dev/null 2>&1'),
                            env=self.env, stdin=subprocess.DEVNULL, capture_output=True, timeout=600)
             self.started = True
         return DESKTOP_PREFIX

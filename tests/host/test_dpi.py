@@ -1,6 +1,6 @@
 """Both viewers at the usual screen resolutions, 96, 120, 144 and 192 dpi,
-in a Wine prefix of their own whose LogPixels the test sets before each run
-(Wine takes it when a program starts); the two widths take turns with it. Lengths are
+in a Wine prefix of each width's own whose LogPixels the test sets before
+each run (Wine takes it when a program starts). Lengths are
 measured on the host's pictures and compared with the same length at 96
 dpi, scaled: a length left at its 96-dpi size, or a font that does not grow,
 fails. The pictures stay in build/dpi-pictures/ARCH/."""
@@ -12,7 +12,12 @@ import hostlib
 from hostlib import ArchTestCase, BUILD, ROOT, facts, for_each_arch, read_png
 
 DPIS = (96, 120, 144, 192)
-PREFIX = "prefix-dpi"
+
+
+def dpi_prefix(arch):
+    """The prefix whose resolution the width's test sets: one a width, so
+    that the widths need not take turns with one."""
+    return "prefix-dpi" if arch == "win64" else "prefix-dpi-" + arch
 COMIC_NEUE = os.path.join(BUILD, "test-fonts", "fonts-comic-neue/usr/share/fonts/opentype/comic-neue/ComicNeue-Regular.otf")
 BROADWAY = os.path.join(ROOT, "..", "shared", "corpus", "atari8", "raw", "BROADWAY.FNT")
 # The window at 96 dpi; at other resolutions it grows with them, as a file
@@ -23,7 +28,7 @@ HEADER_RULE = (0xB8, 0xB8, 0xB8)
 
 
 def in_prefix(arch, script, timeout=600):
-    env = dict(os.environ, GW_WINE_PREFIX=PREFIX)
+    env = dict(os.environ, GW_WINE_PREFIX=dpi_prefix(arch))
     return subprocess.run(["bash", "-c", '. "$0/tools/wine-env" "$1" && ' + script, ROOT, arch], env=env,
                           stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout)
 
@@ -134,17 +139,20 @@ class BothViewersAtEveryDpi(ArchTestCase):
         os.makedirs(self.pictures, exist_ok=True)
 
     def take_pictures(self):
-        """Sets each DPI and photographs both viewers; the widths take turns
-        with the prefix, since the setting is the prefix's."""
+        """Sets each DPI and photographs both viewers; one run at a time
+        takes the prefix, since the setting is the prefix's."""
         os.makedirs(os.path.join(BUILD, "wine"), exist_ok=True)
-        with open(os.path.join(BUILD, "wine", PREFIX + ".dpi-lock"), "w") as lock:
+        with open(os.path.join(BUILD, "wine", dpi_prefix(self.arch) + ".dpi-lock"), "w") as lock:
             fcntl.flock(lock, fcntl.LOCK_EX)
             made = in_prefix(self.arch, '"$GW_ROOT/tools/wine-prefix" "$GW_ARCH" && '
                                         '{ "$GW_WINESERVER" -p30 >/dev/null 2>&1 || true; }')
             self.assertEqual(made.returncode, 0, made.stderr.decode("utf-8", "replace"))
             try:
                 for dpi in DPIS:
-                    set_dpi = in_prefix(self.arch, "gw_wine reg add 'HKCU\\Control Panel\\Desktop' /v LogPixels "
+                    # The 64-bit reg.exe in either width: the setting is the
+                    # prefix's, and the 32-bit one would run emulated.
+                    set_dpi = in_prefix(self.arch, "gw_in_system /usr/lib/wine/wine64 reg add "
+                                                   "'HKCU\\Control Panel\\Desktop' /v LogPixels "
                                                    "/t REG_DWORD /d %d /f" % dpi)
                     self.assertEqual(set_dpi.returncode, 0, set_dpi.stderr.decode("utf-8", "replace"))
                     for name, file, size, extra in (("page", COMIC_NEUE, PAGE_SIZE, []),
@@ -161,7 +169,7 @@ class BothViewersAtEveryDpi(ArchTestCase):
 
     def run_in_prefix(self, args):
         old = os.environ.get("GW_WINE_PREFIX")
-        os.environ["GW_WINE_PREFIX"] = PREFIX
+        os.environ["GW_WINE_PREFIX"] = dpi_prefix(self.arch)
         try:
             return self.host_full(args)
         finally:
