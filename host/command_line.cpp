@@ -126,9 +126,12 @@ void PrintUsage() {
         "  --header              prints the two header lines a retro window last painted\n"
         "  --sweep LIST          every export on every file of LIST (UTF-8, a path a line); counts\n"
         "  --soak N LIST         N open/paint/close cycles over the files of LIST; counts, memory\n"
+        "                        after N/10 cycles and every N/10 cycles after that\n"
         "  --concurrent N SOURCE thumbnails of every file of SOURCE (a folder or a list) on a second\n"
         "                        thread, N rounds, while this one opens, pages, zooms, copies, closes\n"
         "  --watchdog S          --concurrent ends the process after S seconds (default 600)\n"
+        "  --keep-session S      only waits, S seconds, with no window and no plug-in: while it\n"
+        "                        runs, Wine keeps the prefix's session processes up between runs\n"
         "  --windows LIST ORDER  the files of LIST (|) but the last in Lister windows at once; input,\n"
         "                        zoom, mode, next file (the last); closes in ORDER (e.g. 2,0,1,3)\n"
         "  --font-memory N SOURCE  up to N opens of the files of SOURCE in turn; what each showed\n"
@@ -185,6 +188,11 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::wstring>& arg
             options.interactive = true;
         } else if (name == "--timing") {
             options.timing = true;
+        } else if (name == "--keep-session") {
+            if (!value(text)) return std::nullopt;
+            std::optional<int> seconds = ParseInt(ToUtf8(text), 1, 86400);
+            if (!seconds) return bad(text);
+            options.keepSessionSeconds = *seconds;
         } else if (name == "--windows-fonts") {
             options.windowsFonts = true;
         } else if (name == "--keys") {
@@ -333,6 +341,13 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::wstring>& arg
             Diagnostic("more than one file given: %s", name.c_str());
             return std::nullopt;
         }
+    }
+    if (options.keepSessionSeconds > 0) {
+        if (options.file || !options.actions.empty()) {
+            Diagnostic("--keep-session takes no FILE and no other action");
+            return std::nullopt;
+        }
+        return options;
     }
     if (!options.file) {
         if (options.interactive || options.timing) {

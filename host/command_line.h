@@ -55,6 +55,8 @@ struct HostOptions {
     bool interactive = false;
     bool timing = false;
     bool windowsFonts = false;
+    // --keep-session: the seconds to wait instead of anything else (0: not asked).
+    int keepSessionSeconds = 0;
     std::vector<Action> actions;
 };
 

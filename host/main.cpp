@@ -15,6 +15,18 @@ using namespace gw::host;
 int main() {
     std::optional<HostOptions> options = ParseHostOptions(SplitCommandLine(GetCommandLineW()));
     if (!options) return kExitUsage;
+    // Wine ends a prefix's session processes (services, the desktop's
+    // explorer, the device manager) with its last program and starts them
+    // again with the next, which costs every run of the host a second. The
+    // test runners keep one of these waiting in each prefix they use. It
+    // asks for the desktop window, so that Wine starts the desktop's process
+    // now, from this process and with its standard handles, not later from a
+    // test's run, whose output pipe that long-lived process would hold open.
+    if (options->keepSessionSeconds > 0) {
+        GetDesktopWindow();
+        Sleep(static_cast<DWORD>(options->keepSessionSeconds) * 1000);
+        return 0;
+    }
 
     // WIC needs COM; a single-threaded apartment like the file manager's UI thread.
     HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);

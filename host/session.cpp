@@ -1,5 +1,6 @@
 #include "session.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -29,7 +30,9 @@ constexpr unsigned char kGuardByte = 0xA5;
 // Files of a sweep list run once before counting starts; the list's first
 // entries are one file of each kind.
 constexpr int kSweepWarmUp = 12;
-constexpr int kSoakSampleEvery = 100;
+// A soak measures after its warm-up (a tenth of its cycles) and then every
+// tenth of its cycles, so that a short soak has as many samples as a long one.
+constexpr int kSoakSamples = 10;
 
 double MillisecondsSince(const LARGE_INTEGER& start) {
     LARGE_INTEGER now, frequency;
@@ -273,8 +276,12 @@ void HostSession::DoBatch(const Action& action) {
     }
     // The warm-up opens one file of each kind the list starts with; a tenth
     // of the soak's cycles settle the process's heaps before it is measured.
-    if (action.kind == ActionKind::Sweep) RunSweep(plugin_, lister_, options_.showFlags, paths, kSweepWarmUp);
-    else RunSoak(plugin_, lister_, options_.showFlags, paths, action.first, action.first / 10, kSoakSampleEvery);
+    if (action.kind == ActionKind::Sweep) {
+        RunSweep(plugin_, lister_, options_.showFlags, paths, kSweepWarmUp);
+    } else {
+        const int tenth = action.first / kSoakSamples;
+        RunSoak(plugin_, lister_, options_.showFlags, paths, action.first, tenth, std::max(1, tenth));
+    }
 }
 
 void HostSession::DoConditions(const Action& action) {

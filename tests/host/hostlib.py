@@ -11,6 +11,7 @@ Test files (tests/host/test_*.py) use:
     for_each_arch_and_font_mode(cls)        one per architecture and font mode (Wine's own, and
                                             the host's --windows-fonts: Windows' semantics)
     WINE_VERSION, ArchTestCase.wine         the Wine the run uses (8 or 10)
+    keep_session(prefix), end_session(prefix)  a prefix's session kept up between runs, and ended
 """
 import os
 import struct
@@ -104,8 +105,49 @@ def _start_wineserver(arch):
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600)
     subprocess.run(_wine_env_command(arch, '"$GW_WINESERVER" -p30'), stdin=subprocess.DEVNULL,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    subprocess.run(_wine_env_command(arch, 'gw_wine wineboot'), stdin=subprocess.DEVNULL,
+    # Primed with the 64-bit loader in either width: the background
+    # processes are the prefix's, and a 32-bit wineboot would run emulated.
+    subprocess.run(_wine_env_command(arch, 'gw_in_system /usr/lib/wine/wine64 wineboot'), stdin=subprocess.DEVNULL,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
+
+
+# How long a session keeper waits at most: longer than any run of the tests,
+# which end it sooner (end_session).
+KEEPER_SECONDS = 3600
+
+
+def keep_session(prefix):
+    """Makes the Wine prefix PREFIX (a name, see tools/wine-env) and starts
+    a program in it that only waits (glyphwick-host --keep-session): while
+    it runs, Wine keeps the prefix's session processes up, which it would
+    otherwise end after every run of the host and start again with the next,
+    a second a run. Without a 64-bit host there is no keeper, and runs are
+    slower."""
+    env = dict(os.environ, GW_WINE_PREFIX=prefix)
+    subprocess.run([os.path.join(ROOT, "tools", "wine-prefix"), "win64"], env=env, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600)
+    if not os.path.exists(host_exe("win64")):
+        return
+    # One keeper a prefix: flock holds the lock while its keeper runs.
+    keeper = ('exec flock -n -o "$WINEPREFIX.keeper" "$GW_ROOT/tools/i386-exec" "${GW_SYSTEM[@]}" '
+              '/usr/lib/wine/wine64 "$2" --keep-session "$3"')
+    subprocess.Popen(["bash", "-c", '. "$0/tools/wine-env" "$1" && ' + keeper, ROOT, "win64", host_exe("win64"),
+                      str(KEEPER_SECONDS)], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                     stderr=subprocess.DEVNULL, start_new_session=True)
+    # A second keeper of a second waits for the session and the desktop the
+    # first is starting (or starts them itself), all with no pipe of ours:
+    # a test's run that started them would have its output held open.
+    subprocess.run(["bash", "-c", '. "$0/tools/wine-env" "$1" && gw_in_system /usr/lib/wine/wine64 "$2" '
+                    '--keep-session 1', ROOT, "win64", host_exe("win64")], env=env, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
+
+
+def end_session(prefix):
+    """Ends the wineserver of PREFIX and with it every program there, its
+    keeper among them."""
+    env = dict(os.environ, GW_WINE_PREFIX=prefix)
+    subprocess.run(_wine_env_command("win64", '"$GW_WINESERVER" -k'), env=env, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
 
 
 def run_host_full(arch, args, plugin=None, timeout=RUN_TIMEOUT):
