@@ -2,6 +2,8 @@
 off: the least-squares slope of the per-100-cycle samples, in bytes per
 cycle. A step of the heap moves the end points of a run a long way but the
 slope of all samples little, while a leak of every open lifts each sample."""
+import os
+import struct
 
 # A leak of 1 KiB on every open gives a slope of 1,024 in the heaps' bytes in
 # use and about 1,100 in private and committed bytes (the heap's own header
@@ -11,7 +13,7 @@ slope of all samples little, while a leak of every open lifts each sample."""
 SLOPE_LIMIT = 512
 
 # Private bytes beyond Wine's model of the memory registrations it keeps
-# (test_robustness.wine_retained_bytes). Under Wine this figure is the Unix
+# (wine_retained_bytes below). Under Wine this figure is the Unix
 # process's anonymous memory: Wine's own allocations and, in the 32-bit
 # width, the emulator's. Over the soak's mix it grows 50-70 bytes a cycle
 # beyond the model in 64-bit, and in 32-bit 280 on one machine and 1,420 on
@@ -47,3 +49,30 @@ def growth_past_steps(samples):
     steps = sorted((b - a) / (cb - ca) for (ca, a), (cb, b) in zip(samples, samples[1:]))
     middle = len(steps) // 2
     return steps[middle] if len(steps) % 2 else (steps[middle - 1] + steps[middle]) / 2
+
+
+WINE_LARGE_BLOCK = 0x7F000
+WINE_LARGE_BLOCK_HEADER = 64
+PAGE = 4096
+
+
+def wine_retained_bytes(path):
+    """What Wine keeps of one memory registration of PATH for the life of
+    the process (RemoveFontMemResourceEx is a stub in Wine 8 and still in
+    Wine 10, measured; the model holds for both): the SFNT data the
+    plug-in registers, the file itself or, for WOFF and WOFF2, the unpacked
+    size their headers give. .FON files are registered from the file and
+    keep nothing; a file that GDI is never given keeps nothing either."""
+    with open(path, "rb") as f:
+        head = f.read(20)
+    if head[:4] in (b"\0\1\0\0", b"OTTO", b"true", b"ttcf"):
+        size = os.path.getsize(path)
+    elif head[:4] in (b"wOFF", b"wOF2"):
+        size = struct.unpack_from(">I", head, 16)[0]
+    else:
+        return 0
+    # Wine's heap gives a block this large whole pages of its own, after a
+    # small header; a smaller one lies inside the heap.
+    if size >= WINE_LARGE_BLOCK:
+        size = -(-(size + WINE_LARGE_BLOCK_HEADER) // PAGE) * PAGE
+    return size

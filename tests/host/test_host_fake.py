@@ -14,7 +14,9 @@ DETECT = 'EXT="FAKE" | EXT="FAKE2" | ([0]=70 & [1]=65 & [2]=75 & [3]=69)'
 RED, GREEN, BLUE = (255, 0, 0, 255), (0, 255, 0, 255), (0, 0, 255, 255)
 WHITE, BLACK = (255, 255, 255, 255), (0, 0, 0, 255)
 VK = {"Up": 38, "Down": 40, "Left": 37, "X": 88}
-# 500 open/paint/close cycles take a minute or more under the 32-bit emulator.
+# Enough open/paint/close cycles for the host's eight samples (one every
+# tenth of them after a tenth's warm-up) to show a leak of every open.
+SOAK_CYCLES = 200
 SOAK_TIMEOUT = 600
 
 
@@ -229,12 +231,12 @@ class HostWithFakePlugin(ArchTestCase):
                 listed = self.out("soak-%s.txt" % name)
                 with open(listed, "w") as f:
                     f.write(wine_path(self.files[name]) + "\n")
-                run = run_host_full(self.arch, ["--soak", 500, wine_path(listed)],
+                run = run_host_full(self.arch, ["--soak", SOAK_CYCLES, wine_path(listed)],
                                     plugin=plugin_path(self.arch, "fake_plugin"), timeout=SOAK_TIMEOUT)
                 self.assertEqual(run.rc, 0, run.stderr)
                 samples = [(int(cycle), key_values(rest))
                            for cycle, rest in (s.split(" ", 1) for s in facts(run.lines, "soak-sample"))]
-                self.assertEqual(len(samples), 4, run.lines)
+                self.assertEqual(len(samples), 8, run.lines)
                 for figure in ("private", "committed", "heaps"):
                     slope = memory_trend.growth_per_cycle([(cycle, int(v[figure])) for cycle, v in samples])
                     if figure in seen_by:

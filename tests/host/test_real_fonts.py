@@ -174,7 +174,8 @@ class RealFontSweep(ArchTestCase):
         started = time.monotonic()
         for start in range(0, len(files), BATCH_FILES):
             batch = files[start:start + BATCH_FILES]
-            listed = write_list(os.path.join(out, "batch-%d.txt" % start), batch[:WARM_UP] + batch)
+            # The host warms up on the list's first files, then sweeps them all.
+            listed = write_list(os.path.join(out, "batch-%d.txt" % start), batch)
             try:
                 run = hostlib.run_host_full(self.arch, self.arguments(["--sweep", listed]), timeout=BATCH_TIMEOUT)
             except subprocess.TimeoutExpired as timeout:
@@ -206,7 +207,7 @@ class RealFontSweep(ArchTestCase):
                 results[name] = (values, None)
             elif word == "sweep-copied":
                 results[name] = (values, json.loads(rest))
-        if len(facts(run.lines, "sweep-result")) != count + WARM_UP:
+        if len(facts(run.lines, "sweep-result")) != count:
             problems.append("sweep of %s stopped at %s" % (listed, last))
         before, after = facts(run.lines, "sweep-before"), facts(run.lines, "sweep-after")
         if before and after:
