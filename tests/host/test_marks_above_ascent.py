@@ -14,7 +14,7 @@ import unittest
 from fontTools.ttLib import TTFont
 
 import hostlib
-from hostlib import PluginTestCase, facts, fact, for_each_arch, key_values, read_png
+from hostlib import PluginTestCase, fact, for_each_arch, read_png
 
 logging.getLogger("fontTools").setLevel(logging.ERROR)
 

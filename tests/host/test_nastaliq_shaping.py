@@ -10,7 +10,7 @@ import os
 import unittest
 
 import hostlib
-from hostlib import PluginTestCase, facts, fact, for_each_arch, key_values, missing_input, read_png
+from hostlib import PluginTestCase, fact, for_each_arch, missing_input, read_png
 
 NOTO = os.path.join(hostlib.BUILD, "test-fonts", "real", "fonts-noto-core", "usr", "share", "fonts", "truetype",
                     "noto")
