@@ -181,13 +181,14 @@ if(GW_DUMP_SOURCES)
     target_link_libraries(glyphwick-dump PRIVATE glyphwick_core PkgConfig::PNG)
 endif()
 
-# Benchmarks (Google Benchmark), built but run only on request.
+# Benchmarks (Google Benchmark), built and run only on request
+# (./glyphwick bench names its targets): the test build need not compile them.
 file(GLOB GW_BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/native/*.cpp)
 find_package(benchmark QUIET)
 if(benchmark_FOUND AND GW_BENCH_SOURCES)
     foreach(src ${GW_BENCH_SOURCES})
         get_filename_component(name ${src} NAME_WE)
-        add_executable(bench_${name} ${src})
+        add_executable(bench_${name} EXCLUDE_FROM_ALL ${src})
         target_include_directories(bench_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/native)
         target_link_libraries(bench_${name} PRIVATE glyphwick_core benchmark::benchmark)
     endforeach()

@@ -134,11 +134,12 @@ if(GW_WIN_TESTS)
     set_tests_properties(win_tests PROPERTIES WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 endif()
 
-# Timing harness run under Wine (not a test).
+# Timing harness run under Wine (not a test), built only when asked for by
+# name, as ./glyphwick bench does.
 file(GLOB GW_WIN_BENCH CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/win/*.cpp)
 foreach(src ${GW_WIN_BENCH})
     get_filename_component(name ${src} NAME_WE)
-    add_executable(bench_${name} ${src})
+    add_executable(bench_${name} EXCLUDE_FROM_ALL ${src})
     target_link_libraries(bench_${name} PRIVATE glyphwick_win)
     # The benchmarks share the Wine tests' small helpers (tests/win/win_test_support.h).
     target_include_directories(bench_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/win)
