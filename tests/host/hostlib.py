@@ -8,12 +8,14 @@ Test files (tests/host/test_*.py) use:
     results_dir(name)                       build/NAME, per Wine version
     read_png(path) -> Png(width, height, pixel(x, y) -> (r, g, b, a))
     ArchTestCase and for_each_arch(cls)     one test class per Windows architecture
+    ReportingTestCase                       one with a fresh results folder and a report in it
     for_each_arch_and_font_mode(cls)        one per architecture and font mode (Wine's own, and
                                             the host's --windows-fonts: Windows' semantics)
     WINE_VERSION, ArchTestCase.wine         the Wine the run uses (8 or 10)
     keep_session(prefix), end_session(prefix)  a prefix's session kept up between runs, and ended
 """
 import os
+import shutil
 import struct
 import subprocess
 import sys
@@ -327,6 +329,25 @@ class ArchTestCase(unittest.TestCase):
 
     def host_full(self, args, plugin=None):
         return run_host_full(self.arch, self.mode_args(args), plugin)
+
+
+class ReportingTestCase(ArchTestCase):
+    """An ArchTestCase with a folder of its own, emptied before each test:
+    results_dir(RESULTS)/<arch>, as self.out, where report() keeps the
+    figures it prints in report.txt."""
+    RESULTS = None
+
+    def setUp(self):
+        super().setUp()
+        self.out = os.path.join(results_dir(self.RESULTS), self.arch)
+        if os.path.isdir(self.out):
+            shutil.rmtree(self.out)
+        os.makedirs(self.out)
+
+    def report(self, line):
+        with open(os.path.join(self.out, "report.txt"), "a") as f:
+            f.write(line + "\n")
+        sys.stdout.write("[%s] %s\n" % (self.arch, line))
 
 
 # The native build's retro dump tool: what the modules make of a file,

@@ -19,13 +19,11 @@ Wine 10)."""
 import fnmatch
 import glob
 import os
-import shutil
-import sys
 import unittest
 
 import hostlib
 from fontTools.ttLib import TTCollection
-from hostlib import ArchTestCase, facts, write_list, for_each_arch, key_values
+from hostlib import ReportingTestCase, facts, write_list, for_each_arch, key_values
 from mutants import write_font_mutants, write_mutants
 from robustness_inputs import (COMIC_OTF, CORPUS, FONTS, GLYPHICONS, GLYPHICONS_WOFF, GLYPHICONS_WOFF2, LATO,
                                LATO_BOLD, SSERIFE, corpus, make_collection)
@@ -115,18 +113,8 @@ def thumbnail_size(value):
     return int(width), int(height)
 
 
-class Sweep(ArchTestCase):
-    def setUp(self):
-        super().setUp()
-        self.out = os.path.join(hostlib.results_dir("robustness"), self.arch)
-        if os.path.isdir(self.out):
-            shutil.rmtree(self.out)
-        os.makedirs(self.out)
-
-    def report(self, line):
-        with open(os.path.join(self.out, "report.txt"), "a") as f:
-            f.write(line + "\n")
-        sys.stdout.write("[%s] %s\n" % (self.arch, line))
+class Sweep(ReportingTestCase):
+    RESULTS = "robustness"
 
     def samples(self):
         ttc = make_collection(os.path.join(self.out, "pair.ttc"), [LATO, LATO_BOLD])

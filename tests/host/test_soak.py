@@ -12,13 +12,11 @@ registration (memory_trend.wine_retained_bytes); the Wine 10 lane does not
 run it (run-host-tests' WINE10_FILES).
 The figures go to build/soak/<arch>/report.txt."""
 import os
-import shutil
-import sys
 import unittest
 
 import hostlib
 import memory_trend
-from hostlib import ArchTestCase, facts, for_each_arch, key_values, write_list
+from hostlib import ReportingTestCase, facts, for_each_arch, key_values, write_list
 from memory_trend import wine_retained_bytes
 from robustness_inputs import DEJAVU, LATO, LATO_BOLD, ROBOTO_WOFF2, SSERIFE, corpus, make_collection
 
@@ -29,18 +27,8 @@ SOAK_CYCLES = {"win64": 1000, "win32": 400}
 SOAK_TIMEOUT = 900
 
 
-class Soak(ArchTestCase):
-    def setUp(self):
-        super().setUp()
-        self.out = os.path.join(hostlib.results_dir("soak"), self.arch)
-        if os.path.isdir(self.out):
-            shutil.rmtree(self.out)
-        os.makedirs(self.out)
-
-    def report(self, line):
-        with open(os.path.join(self.out, "report.txt"), "a") as f:
-            f.write(line + "\n")
-        sys.stdout.write("[%s] %s\n" % (self.arch, line))
+class Soak(ReportingTestCase):
+    RESULTS = "soak"
 
     def test_soak_keeps_resources_and_memory_flat(self):
         ttc = make_collection(os.path.join(self.out, "pair.ttc"), [LATO, LATO_BOLD])
