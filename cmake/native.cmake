@@ -16,6 +16,10 @@ if(GW_SANITIZE)
     set(GW_SAN_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
     add_compile_options(${GW_SAN_FLAGS})
     add_link_options(${GW_SAN_FLAGS})
+    # Line tables are all a sanitizer's report needs, and they compile a
+    # third faster than full debug information (-g1 after the build type's -g
+    # wins); the code is optimised as the build type says.
+    add_compile_options(-g1)
 endif()
 
 # The portable core as one library per area, so that each area's tests and
@@ -118,9 +122,8 @@ foreach(area ${GW_AREAS})
     target_include_directories(native_tests_${area} PRIVATE ${CMAKE_SOURCE_DIR}/tests/native)
     target_link_libraries(native_tests_${area} PRIVATE gw_${area} GTest::gtest GTest::gtest_main GTest::gmock)
     # The tests' own code, GoogleTest's macros and all, compiles in half the
-    # time at -O1 with line tables only, which is all a sanitizer's report
-    # needs; the code under test keeps the build's options.
-    target_compile_options(native_tests_${area} PRIVATE -O1 -g1)
+    # time at -O1; the code under test keeps the build's optimisation.
+    target_compile_options(native_tests_${area} PRIVATE -O1)
     target_compile_definitions(native_tests_${area} PRIVATE
         GW_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures"
         GW_CORPUS="${CMAKE_SOURCE_DIR}/../shared/corpus"

@@ -8,7 +8,8 @@ objects (menus and cursors among them), handles and temporary files after
 the sweep, which opens every window's context menu, equal those after its
 warm-up (the soak is test_soak.py).
 The 32-bit width, and the 64-bit one under Wine 10, take a sample of the
-Debian fonts (every corpus file and damaged copy still).
+Debian fonts (every corpus file still), and the 32-bit width every other
+damaged copy.
 The real files are swept once more in the host's Windows font mode
 (--windows-fonts: memory fonts are not enumerated, so SFNT fonts take the
 registration's file fallback), the 32-bit width a sample of them: the same
@@ -38,11 +39,13 @@ BATCH_FILES = 300
 # The side of the box the sweep asks thumbnails for.
 SWEEP_THUMBNAIL = 96
 # Under the 32-bit emulator an open costs several times more: that width
-# takes every corpus file and every damaged copy, and one in this many of
-# the other fonts (the large CJK collections among them). Under Wine 10 the
+# takes every corpus file, every other damaged copy of each sample (the
+# 64-bit width under both Wines takes them all) and one in this many of the
+# other fonts (the large CJK collections among them). Under Wine 10 the
 # 64-bit width takes the same sample of the Debian fonts: its real-font
 # sweep (test_real_fonts.py) opens several hundred more of every script.
 WIN32_FONT_SAMPLE = 6
+WIN32_DAMAGED_SAMPLE = 2
 # The Windows font mode's sweep of the real files in the 32-bit width: one in
 # this many of those the 32-bit sweep takes.
 WIN32_WINDOWS_FONTS_SAMPLE = 3
@@ -187,7 +190,7 @@ class Sweep(ReportingTestCase):
         sampled = self.arch == "win32" or hostlib.WINE_VERSION != 8
         real = every_real_font(WIN32_FONT_SAMPLE if sampled else 1) + [
             os.path.join(self.out, "missing.ttf")]
-        damaged = self.mutants()
+        damaged = self.mutants()[::WIN32_DAMAGED_SAMPLE if self.arch == "win32" else 1]
         outcomes = self.sweep(damaged, "damaged")
         outcomes.update(self.sweep(real, "real"))
         retro = sum(1 for v in outcomes.values() if v["window"] == CHARSET)

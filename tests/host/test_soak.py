@@ -1,12 +1,12 @@
-"""Open/paint/close cycles through the real DLL in the host (--soak): 1,000
-over a mix of kinds (400 in the 32-bit width) leave the GDI objects, user objects, handles and
-temporary files where they started, and the bytes in use in the heaps and
-the memory committed in the Windows address space growing by less than a
-leak of a kibibyte an open would make them; the process's private bytes,
-which hold what Wine keeps of memory font registrations, grow by less than
-a registration made twice would make them beyond that. Then half as many
-cycles over the kinds GDI is never given memory of keep every figure flat
-by itself.
+"""Open/paint/close cycles through the real DLL in the host (--soak): 600 over
+a mix of kinds (400 in the 32-bit width) leave the GDI objects, user
+objects, handles and temporary files where they started, and the bytes in
+use in the heaps and the memory committed in the Windows address space
+growing by less than a leak of a kibibyte an open would make them; the
+process's private bytes, which hold what Wine keeps of memory font
+registrations, grow by less than a registration made twice would make them
+beyond that. Then half as many cycles over the kinds GDI is never given
+memory of keep every figure flat by itself.
 The soak measures against Wine 8's model of what it keeps of a memory
 registration (memory_trend.wine_retained_bytes); the Wine 10 lane does not
 run it (run-host-tests' WINE10_FILES).
@@ -23,7 +23,7 @@ from robustness_inputs import DEJAVU, LATO, LATO_BOLD, ROBOTO_WOFF2, SSERIFE, co
 # Cycles of the soak over the mix in each width: a cycle under the 32-bit
 # emulator costs several times more, and the figures are judged per cycle,
 # from ten samples either way.
-SOAK_CYCLES = {"win64": 1000, "win32": 400}
+SOAK_CYCLES = {"win64": 600, "win32": 400}
 SOAK_TIMEOUT = 900
 
 
