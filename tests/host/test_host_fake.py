@@ -16,7 +16,7 @@ WHITE, BLACK = (255, 255, 255, 255), (0, 0, 0, 255)
 VK = {"Up": 38, "Down": 40, "Left": 37, "X": 88}
 # Enough open/paint/close cycles for the host's eight samples (one every
 # tenth of them after a tenth's warm-up) to show a leak of every open.
-SOAK_CYCLES = 100
+SOAK_CYCLES = 200
 SOAK_TIMEOUT = 600
 
 
@@ -238,9 +238,7 @@ class HostWithFakePlugin(ArchTestCase):
                            for cycle, rest in (s.split(" ", 1) for s in facts(run.lines, "soak-sample"))]
                 self.assertEqual(len(samples), 8, run.lines)
                 for figure in ("private", "committed", "heaps"):
-                    # Judged as the soaks judge private bytes: past one-time
-                    # steps, which ten cycles between samples would magnify.
-                    slope = memory_trend.growth_past_steps([(cycle, int(v[figure])) for cycle, v in samples])
+                    slope = memory_trend.growth_per_cycle([(cycle, int(v[figure])) for cycle, v in samples])
                     if figure in seen_by:
                         self.assertGreater(slope, memory_trend.SLOPE_LIMIT, (figure, samples))
                     else:
