@@ -3,7 +3,7 @@
 # step checks first, so a second run costs a few dpkg queries.
 set -euo pipefail
 
-NATIVE_PKGS="g++ cmake ninja-build pkg-config clang libclang-rt-14-dev googletest libgtest-dev libgmock-dev libbenchmark-dev libwoff-dev libbrotli-dev zlib1g-dev libpng-dev libfreetype-dev woff2 woff-tools python3-fonttools"
+NATIVE_PKGS="g++ cmake ninja-build pkg-config clang libclang-rt-14-dev googletest libgtest-dev libgmock-dev libbenchmark-dev libwoff-dev libbrotli-dev zlib1g-dev libpng-dev libfreetype-dev woff2 woff-tools python3-fonttools python3-pil"
 WIN_PKGS="g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev wine wine64 dpkg-dev"
 I386_PKGS="wine32:i386"
 # The desktop test: a virtual X server, input from outside, screenshots.

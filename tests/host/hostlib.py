@@ -14,6 +14,7 @@ Test files (tests/host/test_*.py) use:
     WINE_VERSION, ArchTestCase.wine         the Wine the run uses (8 or 10)
     keep_session(prefix), end_session(prefix)  a prefix's session kept up between runs, and ended
 """
+import io
 import os
 import shutil
 import struct
@@ -23,6 +24,8 @@ import tempfile
 import unittest
 import zlib
 from collections import namedtuple
+
+from PIL import Image
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 BUILD = os.path.join(ROOT, "build")
@@ -205,8 +208,10 @@ def key_values(text):
     return dict(item.split("=", 1) for item in text.split())
 
 
-# A minimal PNG decoder for tests: 8-bit greyscale, RGB, grey+alpha and RGBA,
-# not interlaced, every chunk's CRC checked.
+# PNG pictures for tests: 8-bit greyscale, RGB, grey+alpha and RGBA, not
+# interlaced, every chunk's CRC checked here; Pillow (Debian's python3-pil)
+# undoes the row filters, which a byte loop in Python took half a second a
+# page for.
 Png = namedtuple("Png", "width height rows channels")
 
 
@@ -224,13 +229,7 @@ def _png_pixel(png, x, y):
 
 Png.pixel = _png_pixel
 
-
-def _paeth(a, b, c):
-    p = a + b - c
-    pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-    if pa <= pb and pa <= pc:
-        return a
-    return b if pb <= pc else c
+PNG_MODES = {0: ("L", 1), 2: ("RGB", 3), 4: ("LA", 2), 6: ("RGBA", 4)}
 
 
 def read_png(path):
@@ -238,7 +237,7 @@ def read_png(path):
         data = f.read()
     if data[:8] != b"\x89PNG\r\n\x1a\n":
         raise ValueError("%s: not a PNG file" % path)
-    pos, header, idat, ended = 8, None, b"", False
+    pos, header, ended = 8, None, False
     while pos + 12 <= len(data):
         (length,) = struct.unpack(">I", data[pos:pos + 4])
         kind = data[pos + 4:pos + 8]
@@ -248,8 +247,6 @@ def read_png(path):
             raise ValueError("%s: damaged %r chunk" % (path, kind))
         if kind == b"IHDR":
             header = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            idat += body
         elif kind == b"IEND":
             ended = True
             break
@@ -257,34 +254,16 @@ def read_png(path):
     if not header or not ended:
         raise ValueError("%s: no IHDR or IEND" % path)
     width, height, depth, colour, _, _, interlace = header
-    channels = {0: 1, 2: 3, 4: 2, 6: 4}.get(colour)
-    if depth != 8 or channels is None or interlace != 0:
+    if depth != 8 or colour not in PNG_MODES or interlace != 0:
         raise ValueError("%s: unsupported PNG (depth %d, colour %d, interlace %d)" % (path, depth, colour, interlace))
-    raw = zlib.decompress(idat)
+    mode, channels = PNG_MODES[colour]
+    with Image.open(io.BytesIO(data)) as image:
+        image.load()
+        if image.mode != mode or image.size != (width, height):
+            raise ValueError("%s: decoded as %s %r, expected %s %dx%d" % (path, image.mode, image.size, mode, width, height))
+        raw = image.tobytes()
     stride = width * channels
-    if len(raw) != height * (stride + 1):
-        raise ValueError("%s: image data has %d bytes, expected %d" % (path, len(raw), height * (stride + 1)))
-    rows, previous = [], bytearray(stride)
-    for y in range(height):
-        kind = raw[y * (stride + 1)]
-        row = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            left = row[i - channels] if i >= channels else 0
-            up = previous[i]
-            upper_left = previous[i - channels] if i >= channels else 0
-            if kind == 1:
-                row[i] = (row[i] + left) & 0xFF
-            elif kind == 2:
-                row[i] = (row[i] + up) & 0xFF
-            elif kind == 3:
-                row[i] = (row[i] + (left + up) // 2) & 0xFF
-            elif kind == 4:
-                row[i] = (row[i] + _paeth(left, up, upper_left)) & 0xFF
-            elif kind != 0:
-                raise ValueError("%s: bad filter %d" % (path, kind))
-        rows.append(bytes(row))
-        previous = row
-    return Png(width, height, rows, channels)
+    return Png(width, height, [raw[y * stride:(y + 1) * stride] for y in range(height)], channels)
 
 
 def required(*switches):

@@ -144,9 +144,10 @@ class BothViewersAtEveryDpi(ArchTestCase):
         os.makedirs(os.path.join(BUILD, "wine"), exist_ok=True)
         with open(os.path.join(BUILD, "wine", dpi_prefix(self.arch) + ".dpi-lock"), "w") as lock:
             fcntl.flock(lock, fcntl.LOCK_EX)
-            made = in_prefix(self.arch, '"$GW_ROOT/tools/wine-prefix" "$GW_ARCH" && '
-                                        '{ "$GW_WINESERVER" -p30 >/dev/null 2>&1 || true; }')
-            self.assertEqual(made.returncode, 0, made.stderr.decode("utf-8", "replace"))
+            # The session stays up between the settings and the runs (a
+            # program reads the setting when it starts): started afresh for
+            # each reg.exe it took seven seconds a setting.
+            hostlib.keep_session(dpi_prefix(self.arch))
             try:
                 for dpi in DPIS:
                     # The 64-bit reg.exe in either width: the setting is the
@@ -165,7 +166,7 @@ class BothViewersAtEveryDpi(ArchTestCase):
                         if name == "charset":
                             self.assertEqual(len(facts(run.lines, "header-status")), 1, run.lines)
             finally:
-                in_prefix(self.arch, '"$GW_WINESERVER" -k >/dev/null 2>&1')
+                hostlib.end_session(dpi_prefix(self.arch))
 
     def run_in_prefix(self, args):
         old = os.environ.get("GW_WINE_PREFIX")
