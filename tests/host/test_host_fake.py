@@ -18,6 +18,9 @@ VK = {"Up": 38, "Down": 40, "Left": 37, "X": 88}
 # tenth of them after a tenth's warm-up) to show a leak of every open.
 SOAK_CYCLES = 200
 SOAK_TIMEOUT = 600
+# The soak's window: the leaks are the same at any size, and the captures
+# of a small one cost a quarter of the default's under the 32-bit emulator.
+SOAK_WINDOW = "160x120"
 
 
 def wine_path(path):
@@ -231,7 +234,7 @@ class HostWithFakePlugin(ArchTestCase):
                 listed = self.out("soak-%s.txt" % name)
                 with open(listed, "w") as f:
                     f.write(wine_path(self.files[name]) + "\n")
-                run = run_host_full(self.arch, ["--soak", SOAK_CYCLES, wine_path(listed)],
+                run = run_host_full(self.arch, ["--size", SOAK_WINDOW, "--soak", SOAK_CYCLES, wine_path(listed)],
                                     plugin=plugin_path(self.arch, "fake_plugin"), timeout=SOAK_TIMEOUT)
                 self.assertEqual(run.rc, 0, run.stderr)
                 samples = [(int(cycle), key_values(rest))
