@@ -124,6 +124,7 @@ foreach(area ${GW_AREAS})
     # The tests' own code, GoogleTest's macros and all, compiles in half the
     # time at -O1; the code under test keeps the build's optimisation.
     target_compile_options(native_tests_${area} PRIVATE -O1)
+    target_precompile_headers(native_tests_${area} PRIVATE <gtest/gtest.h> <string> <vector>)
     target_compile_definitions(native_tests_${area} PRIVATE
         GW_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures"
         GW_CORPUS="${CMAKE_SOURCE_DIR}/../shared/corpus"

@@ -114,6 +114,10 @@ file(GLOB GW_HOST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/host/*.cpp)
 add_executable(glyphwick-host ${GW_HOST_SOURCES})
 target_link_libraries(glyphwick-host PRIVATE windowscodecs ole32 oleaut32 gdi32 user32 psapi)
 target_compile_definitions(glyphwick-host PRIVATE GW_PLUGIN_NAME=L"Glyphwick${GW_PLUGIN_SUFFIX}")
+# The host's and the tests' own code compiles in about half the time at -O1;
+# the plug-in's code that the tests link (glyphwick_win) keeps -O3, as shipped.
+target_compile_options(glyphwick-host PRIVATE -O1)
+target_precompile_headers(glyphwick-host PRIVATE <windows.h> <string> <vector>)
 
 # Windows tests (GoogleTest under Wine): the Win32 layer linked statically,
 # and the exports reached through the built DLL.
@@ -125,6 +129,8 @@ if(GW_WIN_TESTS)
     target_include_directories(win_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/win ${CMAKE_SOURCE_DIR}
                                                  ${CMAKE_SOURCE_DIR}/tests/native)
     target_link_libraries(win_tests PRIVATE glyphwick_win gtest gtest_main gmock psapi)
+    target_compile_options(win_tests PRIVATE -O1)
+    target_precompile_headers(win_tests PRIVATE <windows.h> <gtest/gtest.h> <string> <vector>)
     add_dependencies(win_tests Glyphwick glyphwick-host)
     # Wine maps the Unix root to drive Z:.
     target_compile_definitions(win_tests PRIVATE GW_PLUGIN_NAME=L"Glyphwick${GW_PLUGIN_SUFFIX}"

@@ -158,8 +158,11 @@ build_arch() {
     $ar rcsD "$prefix/lib/libwoff2dec.a" $(ls "$obj"/woff2/*.o | LC_ALL=C sort)
     cp -r "$w/include/woff2" "$prefix/include/"
 
+    # GoogleTest only runs the tests: -O1 halves the compile of gtest-all.cc,
+    # the longest of the whole step.
     local gt="$prefix/gtest-build"
     cmake -S /usr/src/googletest -B "$gt" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" \
         -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-$arch-mingw.cmake" \
         -Dgtest_disable_pthreads=OFF -DCMAKE_INSTALL_PREFIX="$prefix" >/dev/null
     cmake --build "$gt" >/dev/null
@@ -170,4 +173,10 @@ build_arch() {
 
 check_stamp
 prepare_sources
-for arch in "$@"; do build_arch "$arch"; done
+# The architectures side by side: each ends in one long compile
+# (gtest-all.cc) that would leave the other core idle.
+pids=()
+for arch in "$@"; do build_arch "$arch" & pids+=($!); done
+rc=0
+for pid in "${pids[@]}"; do wait "$pid" || rc=1; done
+exit $rc
