@@ -27,6 +27,7 @@ BROTLI_VERSION=1.2.0
 BROTLI_SUITES="sid trixie"
 BROTLI_TARBALL="brotli_${BROTLI_VERSION}.orig.tar.gz"
 BROTLI_SHA256=eb5f7dadf215d0670665fd81566e1fe2dfdc154d983f09142de7299df4c182e6
+BROTLI_POOL=http://deb.debian.org/debian/pool/main/b/brotli
 # CVE-2026-111497: a block switch in a category with one block type.
 BROTLI_PATCH="$ROOT/tools/brotli-block-switch.patch"
 WOFF2_SUITE=bookworm
@@ -69,6 +70,14 @@ newer_apt() {
 
 fetch_brotli() {
     local tarball="$DOWNLOAD/$BROTLI_TARBALL"
+    # Straight from the archive's pool first: the checksum pins the file, and
+    # apt would first fetch and parse the source lists of two whole suites
+    # to find it (6 s against 14 s for the whole preparation here).
+    if [ ! -f "$tarball" ]; then
+        curl -sfL --retry 2 -o "$tarball.part" "$BROTLI_POOL/$BROTLI_TARBALL" 2>/dev/null &&
+            echo "$BROTLI_SHA256  $tarball.part" | sha256sum -c --status &&
+            mv "$tarball.part" "$tarball" || rm -f "$tarball.part"
+    fi
     if [ ! -f "$tarball" ] || ! echo "$BROTLI_SHA256  $tarball" | sha256sum -c --status; then
         local dl="$DOWNLOAD/brotli"
         rm -rf "$dl"; mkdir -p "$dl"; chown _apt "$dl" 2>/dev/null || true
