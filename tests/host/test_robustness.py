@@ -8,8 +8,9 @@ objects (menus and cursors among them), handles and temporary files after
 the sweep, which opens every window's context menu, equal those after its
 warm-up (the soak is test_soak.py).
 The 32-bit width, and the 64-bit one under Wine 10, take a sample of the
-Debian fonts (every corpus file still), and the 32-bit width every other
-damaged copy.
+Debian fonts (every corpus file still); the 32-bit width every other
+damaged copy, and Wine 10 the damaged copies of the kinds that reach its
+font code (GDI_KINDS).
 The real files are swept once more in the host's Windows font mode
 (--windows-fonts: memory fonts are not enumerated, so SFNT fonts take the
 registration's file fallback), the 32-bit width a sample of them: the same
@@ -40,12 +41,17 @@ BATCH_FILES = 300
 SWEEP_THUMBNAIL = 96
 # Under the 32-bit emulator an open costs several times more: that width
 # takes every corpus file, every other damaged copy of each sample (the
-# 64-bit width under both Wines takes them all) and one in this many of the
+# 64-bit width under Wine 8 takes them all) and one in this many of the
 # other fonts (the large CJK collections among them). Under Wine 10 the
 # 64-bit width takes the same sample of the Debian fonts: its real-font
 # sweep (test_real_fonts.py) opens several hundred more of every script.
 WIN32_FONT_SAMPLE = 6
 WIN32_DAMAGED_SAMPLE = 2
+# Under Wine 10 the damaged copies that reach Wine's font code: those of the
+# kinds the font page hands to GDI. A charset's copies are read and drawn by
+# the plug-in's own code, whatever the Wine (its windows run under Wine 10
+# in test_retro_window.py).
+GDI_KINDS = ("sfnt", "ttc", "woff", "woff2", "fon", "fnt")
 # The Windows font mode's sweep of the real files in the 32-bit width: one in
 # this many of those the 32-bit sweep takes.
 WIN32_WINDOWS_FONTS_SAMPLE = 3
@@ -133,16 +139,28 @@ class Sweep(ReportingTestCase):
         ]
 
     def mutants(self):
+        """(path, kind) of each damaged copy: its sample's kind, or "size"
+        for an Amiga font's damaged size files."""
         out = []
         for index, (source, kind) in enumerate(self.samples()):
             folder = os.path.join(self.out, "mutants", "%02d-%s" % (index, kind))
-            out += write_mutants(source, kind, folder, seed=index, companions=companions_of(source))
+            out += [(path, kind) for path in
+                    write_mutants(source, kind, folder, seed=index, companions=companions_of(source))]
         # Damaged size files beside an intact contents file.
         for index, contents in enumerate([corpus("amiga-bitmap", "aros-russian", "Fonts", "topaz.font"),
                                           corpus("amiga-bitmap", "luett", "Fonts", "Luett.font")]):
             folder = os.path.join(self.out, "mutants", "font-%d" % index)
-            out += write_font_mutants(contents, folder, seed=100 + index, limit=12)
+            out += [(path, "size") for path in write_font_mutants(contents, folder, seed=100 + index, limit=12)]
         return out
+
+    def damaged_copies(self):
+        """The damaged copies this width and Wine sweep (see above)."""
+        mutants = self.mutants()
+        if self.arch == "win32":
+            mutants = mutants[::WIN32_DAMAGED_SAMPLE]
+        elif hostlib.WINE_VERSION != 8:
+            mutants = [(path, kind) for path, kind in mutants if kind in GDI_KINDS]
+        return [path for path, _ in mutants]
 
     def sweep(self, files, label, windows_fonts=False):
         """Runs FILES through --sweep in batches; returns the result lines."""
@@ -190,7 +208,7 @@ class Sweep(ReportingTestCase):
         sampled = self.arch == "win32" or hostlib.WINE_VERSION != 8
         real = every_real_font(WIN32_FONT_SAMPLE if sampled else 1) + [
             os.path.join(self.out, "missing.ttf")]
-        damaged = self.mutants()[::WIN32_DAMAGED_SAMPLE if self.arch == "win32" else 1]
+        damaged = self.damaged_copies()
         outcomes = self.sweep(damaged, "damaged")
         outcomes.update(self.sweep(real, "real"))
         retro = sum(1 for v in outcomes.values() if v["window"] == CHARSET)
