@@ -46,8 +46,9 @@ fi
 # from bookworm-backports (qemu 10 starts a 32-bit Wine process in about 2 s;
 # bookworm's own 7.2 takes about 50 s). Never qemu-user-binfmt, a machine-wide
 # registration: tools/i386-exec registers qemu only in a private namespace.
+# GW_I386_EMULATE=1 asks for the emulator where the kernel needs none.
 qemu_version="$(dpkg-query -W -f='${Version}' qemu-user 2>/dev/null || true)"
-if ! /lib/ld-linux.so.2 --version >/dev/null 2>&1 &&
+if { [ "${GW_I386_EMULATE:-0}" != 0 ] || ! /lib/ld-linux.so.2 --version >/dev/null 2>&1; } &&
    ! { [ -n "$qemu_version" ] && dpkg --compare-versions "$qemu_version" ge 1:10; }; then
     BACKPORTS=/etc/apt/sources.list.d/glyphwick-backports.sources
     if [ ! -f "$BACKPORTS" ]; then
