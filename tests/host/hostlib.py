@@ -42,6 +42,19 @@ WINE_VERSION = int(os.environ.get("GW_WINE_VERSION") or "8")
 WINE_VERSIONS = (8, 10)
 
 
+def i386_emulated():
+    """Whether 32-bit programs run through tools/i386-exec's emulator (the
+    kernel cannot run them, or GW_I386_EMULATE asks for it), where each of
+    them costs several times more."""
+    if os.environ.get("GW_I386_EMULATE", "0") != "0":
+        return True
+    try:
+        return subprocess.run(["/lib/ld-linux.so.2", "--version"], stdin=subprocess.DEVNULL,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode != 0
+    except OSError:
+        return True
+
+
 def results_dir(name):
     """build/NAME, where a test keeps what people look at afterwards; under
     Wine 10, build/NAME-wine10, so that the runs of both versions, which go

@@ -12,8 +12,9 @@ page shows), for every file fontTools reads. And a font whose glyphs GDI can
 neither draw nor (32-bit Wine) measure, a colour emoji font, must not fill
 screens with blank sample lines.
 
-The 32-bit width, under an emulator where each open costs several times
-more, takes a subset (about a quarter): of each package the first file of
+The 32-bit width takes every file too where the kernel runs 32-bit code.
+Under an emulator, where each open costs several times more, it takes a
+subset (about a quarter): of each package the first file of
 each kind (.ttf, .otf, .ttc, .otb, .woff, .woff2), and so every maker and
 container; every file larger than 2 MB, where the 32-bit address space
 matters most; and the Regular of the Noto families of the script groups
@@ -155,7 +156,7 @@ class RealFontSweep(ArchTestCase):
             # file and script group, and in 32-bit every third of them.
             subset = win32_subset(fonts_by_package)
             return subset[::3] if self.arch == "win32" else subset
-        if self.arch == "win32":
+        if self.arch == "win32" and hostlib.i386_emulated():
             return win32_subset(fonts_by_package)
         return [path for _, fonts in fonts_by_package for path in fonts]
 
