@@ -8,9 +8,9 @@ objects (menus and cursors among them), handles and temporary files after
 the sweep, which opens every window's context menu, equal those after its
 warm-up (the soak is test_soak.py).
 The 32-bit width, and the 64-bit one under Wine 10, take a sample of the
-Debian fonts (every corpus file still); the 32-bit width every other
-damaged copy, and Wine 10 the damaged copies of the kinds that reach its
-font code (GDI_KINDS).
+Debian fonts (every corpus file still); the 32-bit width, where it runs
+through an emulator, every other damaged copy, and Wine 10 the damaged
+copies of the kinds that reach its font code (GDI_KINDS).
 The real files are swept once more in the host's Windows font mode
 (--windows-fonts: memory fonts are not enumerated, so SFNT fonts take the
 registration's file fallback), the 32-bit width a sample of them: the same
@@ -39,10 +39,11 @@ FONT_EXTENSIONS = (".ttf", ".otf", ".ttc", ".otc", ".woff", ".woff2", ".fon", ".
 BATCH_FILES = 300
 # The side of the box the sweep asks thumbnails for.
 SWEEP_THUMBNAIL = 96
-# Under the 32-bit emulator an open costs several times more: that width
-# takes every corpus file, every other damaged copy of each sample (the
-# 64-bit width under Wine 8 takes them all) and one in this many of the
-# other fonts (the large CJK collections among them). Under Wine 10 the
+# The 32-bit width takes every corpus file and one in this many of the other
+# fonts (the large CJK collections among them; test_real_fonts.py opens the
+# Debian fonts in that width), and under the emulator, where an open costs
+# several times more, every other damaged copy of each sample (the 64-bit
+# width under Wine 8 takes them all). Under Wine 10 the
 # 64-bit width takes the same sample of the Debian fonts: its real-font
 # sweep (test_real_fonts.py) opens several hundred more of every script.
 WIN32_FONT_SAMPLE = 6
@@ -156,7 +157,7 @@ class Sweep(ReportingTestCase):
     def damaged_copies(self):
         """The damaged copies this width and Wine sweep (see above)."""
         mutants = self.mutants()
-        if self.arch == "win32":
+        if self.arch == "win32" and hostlib.i386_emulated():
             mutants = mutants[::WIN32_DAMAGED_SAMPLE]
         elif hostlib.WINE_VERSION != 8:
             mutants = [(path, kind) for path, kind in mutants if kind in GDI_KINDS]
