@@ -1,9 +1,11 @@
 // The checks that stand between font data and the system's font loader. They
 // read nothing outside the data, and what the SFNT check lets through has a
 // table directory for every face the face lookup finds, and the other way
-// round, since GDI is then handed the whole data.
+// round, since GDI is then handed the whole data. The copy made for Wine's
+// loader keeps the data's size and layout: it passes the same check.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "decode/container.h"
 #include "decode/gdi_input_check.h"
@@ -19,5 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (uint32_t i = 0; i < count && i < 4096; ++i)
             if (!gw::FaceDirectoryOffset(bytes, i)) __builtin_trap();
     }
+    if (const std::optional<gw::FontBytes> copy = gw::CopyWineLoads(bytes))
+        if (copy->size() != size || !gw::SfntTablesInBounds(*copy)) __builtin_trap();
     return 0;
 }

@@ -45,7 +45,76 @@ bool DirectoryInBounds(ByteSpan data, uint64_t directory) {
     return true;
 }
 
+constexpr uint32_t kOs2Tag = 0x4F532F32;       // "OS/2"
+constexpr uint32_t kEbscTag = 0x45425343;      // "EBSC"
+constexpr uint32_t kUnreadTag = 0x65627363;    // "ebsc": no loader asks for it
+constexpr uint32_t kWineVendor = 0x57696E65;   // "Wine"
+constexpr uint64_t kOs2VendorOffset = 58;
+constexpr uint16_t kFamilyNameId = 1;
+constexpr uint16_t kTypographicFamilyNameId = 16;
+
+void PutBeU32(FontBytes& data, uint64_t offset, uint32_t value) {
+    for (int i = 0; i < 4; ++i) data[size_t(offset) + size_t(i)] = uint8_t(value >> (24 - 8 * i));
+}
+
+// Replaces the leading dot of the family name records of the name table at
+// OFFSET; true when one was replaced.
+bool ReplaceFamilyDots(FontBytes& data, uint64_t offset, uint64_t length) {
+    const ByteSpan table = ByteSpan(data).subspan(offset, length);
+    const uint16_t count = *BeU16At(table, 2);
+    const uint16_t storage = *BeU16At(table, 4);
+    bool changed = false;
+    for (uint64_t i = 0; i < count; ++i) {
+        const uint64_t record = kNameHeaderSize + kNameRecordSize * i;
+        const uint16_t platform = *BeU16At(table, record), nameId = *BeU16At(table, record + 6);
+        const uint16_t size = *BeU16At(table, record + 8);
+        if ((nameId != kFamilyNameId && nameId != kTypographicFamilyNameId) || size == 0) continue;
+        const uint64_t at = offset + storage + *BeU16At(table, record + 10);
+        if (platform == 1) {  // Macintosh: one byte a character
+            if (data[size_t(at)] == '.') data[size_t(at)] = uint8_t(kFamilyDotStandIn), changed = true;
+        } else if (size >= 2 && data[size_t(at)] == 0 && data[size_t(at) + 1] == '.') {  // UTF-16BE
+            data[size_t(at) + 1] = uint8_t(kFamilyDotStandIn);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+bool AdjustForWine(FontBytes& data, uint64_t directory) {
+    const ByteSpan view(data);
+    const uint16_t tableCount = *BeU16At(view, directory + 4);
+    std::optional<uint64_t> ebscRecord;
+    bool wineVendor = false, changed = false;
+    for (uint64_t i = 0; i < tableCount; ++i) {
+        const uint64_t record = directory + kOffsetTableSize + kTableRecordSize * i;
+        const uint32_t tag = *BeU32At(view, record), offset = *BeU32At(view, record + 8);
+        const uint32_t length = *BeU32At(view, record + 12);
+        if (tag == kEbscTag) ebscRecord = record;
+        if (tag == kOs2Tag && length >= kOs2VendorOffset + 4)
+            wineVendor = *BeU32At(view, offset + kOs2VendorOffset) == kWineVendor;
+        if (tag == kNameTag) changed |= ReplaceFamilyDots(data, offset, length);
+    }
+    if (wineVendor && ebscRecord) {
+        PutBeU32(data, *ebscRecord, kUnreadTag);
+        changed = true;
+    }
+    return changed;
+}
+
 }  // namespace
+
+std::optional<FontBytes> CopyWineLoads(ByteSpan data) {
+    if (!SfntTablesInBounds(data)) return std::nullopt;
+    FontBytes copy(data.begin(), data.end());
+    bool changed = false;
+    if (*BeU32At(data, 0) != kCollectionTag) {
+        changed = AdjustForWine(copy, 0);
+    } else {
+        for (uint64_t i = 0; i < *BeU32At(data, 8); ++i) changed |= AdjustForWine(copy, *BeU32At(data, 12 + 4 * i));
+    }
+    if (!changed) return std::nullopt;
+    return copy;
+}
 
 bool SfntTablesInBounds(ByteSpan data) {
     std::optional<uint32_t> tag = BeU32At(data, 0);

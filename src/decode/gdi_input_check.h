@@ -8,7 +8,10 @@
 // says that GDI cannot load it.
 #pragma once
 
+#include <optional>
+
 #include "common/byte_reader.h"
+#include "common/types.h"
 
 namespace gw {
 
@@ -21,5 +24,16 @@ bool SfntTablesInBounds(ByteSpan data);
 // data itself when it starts with an FNT version) gives a pixel height of
 // 32,768 or more.
 bool FontResourceHeightsPlausible(ByteSpan data);
+
+// Wine's font loader drops, by rule, two kinds of sound faces that Windows
+// loads: its own bitmap-only TrueType files (OS/2 vendor "Wine" and an EBSC
+// table: the form its .FON fonts take while it builds them) and faces whose
+// family name begins with a dot (hidden system fonts on macOS, and some web
+// fonts). For data in bounds (SfntTablesInBounds), the copy that Wine loads:
+// the EBSC table of such a face under another tag (FreeType never reads it),
+// and the dot that starts a family name (IDs 1 and 16) replaced by
+// kFamilyDotStandIn in place. Nothing when the data has neither.
+constexpr char16_t kFamilyDotStandIn = u'_';
+std::optional<FontBytes> CopyWineLoads(ByteSpan data);
 
 }  // namespace gw

@@ -67,6 +67,17 @@ WideString WriteTemporaryFont(const FontBytes& data) {
     return FromW(name);
 }
 
+HANDLE AddMemoryFont(const FontBytes& data, DWORD& fontCount) {
+    fontCount = 0;
+    if (data.size() > MAXDWORD) return nullptr;
+    return AddFontMemResourceEx(const_cast<uint8_t*>(data.data()), DWORD(data.size()), nullptr, &fontCount);
+}
+
+void ReleaseMemoryFont(FontPageState& state) {
+    if (state.memFontHandle) RemoveFontMemResourceEx(state.memFontHandle);
+    state.memFontHandle = nullptr;
+}
+
 }  // namespace
 
 std::vector<EnumeratedFace> EnumerateFaces(const WideString* faceName) {
@@ -255,6 +266,7 @@ std::vector<FaceRecord> GroupFaces(const std::vector<EnumeratedFace>& entries, b
 
 void RegisterFont(FontPageState& state, const FontBytes& sfntData) {
     std::set<WideString> keysBefore = KeysOfAllFaces();
+    std::optional<FontBytes> wineCopy;
     MarkLoadStep(LoadStep::Enumeration);
     if (state.containerKind == ContainerKind::FontResource) {
         if (!AddFontResourceExW(W(state.path), FR_PRIVATE, nullptr)) {
@@ -271,33 +283,38 @@ void RegisterFont(FontPageState& state, const FontBytes& sfntData) {
             return;
         }
         DWORD fontCount = 0;
-        state.memFontHandle = sfntData.size() <= MAXDWORD
-                                  ? AddFontMemResourceEx(const_cast<uint8_t*>(sfntData.data()), DWORD(sfntData.size()),
-                                                         nullptr, &fontCount)
-                                  : nullptr;
+        state.memFontHandle = AddMemoryFont(sfntData, fontCount);
         if (!state.memFontHandle || fontCount == 0) {
+            // Wine drops some sound fonts by rule; it loads a copy without
+            // what the rule looks for. Windows loads the data itself.
+            ReleaseMemoryFont(state);
+            wineCopy = CopyWineLoads(ByteSpan(sfntData.data(), sfntData.size()));
+            if (wineCopy) state.memFontHandle = AddMemoryFont(*wineCopy, fontCount);
+        }
+        if (!state.memFontHandle || fontCount == 0) {
+            ReleaseMemoryFont(state);
             state.message = u"Windows (GDI) cannot load this font (unsupported or damaged data).";
             return;
         }
     }
+    const FontBytes& registered = wineCopy ? *wineCopy : sfntData;
     MarkLoadStep(LoadStep::Registration);
-    std::vector<EnumeratedFace> entries = CollectFaces(state, keysBefore, sfntData);
+    std::vector<EnumeratedFace> entries = CollectFaces(state, keysBefore, registered);
     MarkLoadStep(LoadStep::Enumeration);
     if (entries.empty() && state.memFontHandle) {
-        RemoveFontMemResourceEx(state.memFontHandle);
-        state.memFontHandle = nullptr;
+        ReleaseMemoryFont(state);
         WideString file;
-        if (state.containerKind == ContainerKind::Sfnt) {
+        if (state.containerKind == ContainerKind::Sfnt && !wineCopy) {
             file = state.path;
         } else {
-            file = WriteTemporaryFont(sfntData);
+            file = WriteTemporaryFont(registered);
             state.tempPath = file;
         }
         if (!file.empty() && AddFontResourceExW(W(file), FR_PRIVATE, nullptr)) {
             state.fileFontRegistered = true;
             state.registeredPath = file;
             MarkLoadStep(LoadStep::Registration);
-            entries = CollectFaces(state, keysBefore, sfntData);
+            entries = CollectFaces(state, keysBefore, registered);
         }
         MarkLoadStep(LoadStep::Enumeration);
     }
@@ -307,6 +324,10 @@ void RegisterFont(FontPageState& state, const FontBytes& sfntData) {
     }
     DropVerticalTwins(entries);
     state.faces = GroupFaces(entries, IsSfntSource(state));
+    // The page names the family as the font does, not as the copy given to Wine.
+    if (wineCopy)
+        for (FaceRecord& face : state.faces)
+            if (!face.family.empty() && face.family[0] == kFamilyDotStandIn) face.family[0] = u'.';
     MarkLoadStep(LoadStep::Grouping);
 }
 

@@ -44,6 +44,8 @@ SFNT_FILES = [
     font("fonts-comic-neue/usr/share/fonts-comic-neue/woff/ComicNeue-BoldItalic.woff"),
     font("fonts-roboto-fontface/usr/share/fonts/woff/roboto-fontface/roboto/Roboto-Thin.woff2"),
     font("fonts-glyphicons-halflings/usr/share/fonts-glyphicons/glyphicons-halflings-regular.woff2"),
+    # Its family name is ".\x7f": Wine drops faces whose family begins with a dot.
+    font("fonts-roboto-fontface/usr/share/fonts/truetype/roboto-fontface/roboto-condensed/Roboto-Condensed-Bold.ttf"),
     font(".generated/Inter-roman.var.woff2"),  # variable, brotli
     font("fonts-noto-cjk/usr/share/fonts/opentype/noto/NotoSerifCJK-Regular.ttc"),
     # Japanese with vertical metrics: GDI lists an "@" face beside it.

@@ -32,6 +32,7 @@ import json
 import logging
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import time
@@ -241,7 +242,7 @@ class RealFontSweep(ArchTestCase):
             try:
                 faces = sfnt_faces(path, data)
                 expected_tables = [expected_sfnt_rows(face) for face in faces]
-            except (TTLibError, KeyError, AssertionError, ValueError) as error:
+            except (TTLibError, KeyError, AssertionError, ValueError, struct.error) as error:
                 self.report("fontTools cannot read %s: %s" % (path, error))
                 continue
             with self.subTest(font=os.path.relpath(path, REAL)):

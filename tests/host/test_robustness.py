@@ -227,13 +227,13 @@ class Sweep(ReportingTestCase):
                 self.assert_faces(name, outcomes[hostlib_path(name)])
 
     def assert_faces(self, name, values):
-        """A Debian SFNT font shows as many faces as fontTools finds in it,
-        unless GDI refuses its data (Wine 8 refuses Roboto Condensed and its
-        own bitmap-only TrueType files), which is no count of faces."""
+        """A Debian SFNT font shows as many faces as fontTools finds in it;
+        GDI refuses none of them (Wine's loader drops Roboto Condensed, whose
+        family name begins with a dot, and Wine's own bitmap-only TrueType
+        files, unless the font page hands it the copy it loads)."""
         if not (name.startswith(FONTS + os.sep) and name.lower().endswith(SFNT_EXTENSIONS)):
             return
-        if values.get("faces") == "refused":
-            return
+        self.assertNotEqual(values.get("faces"), "refused", name)
         self.assertEqual(int(values.get("faces", -1)), fonttools_faces(name), name)
 
     # The Windows font mode stands in for Windows' registration and

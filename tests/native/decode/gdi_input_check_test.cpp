@@ -177,6 +177,92 @@ TEST(FontResourceHeightsPlausible, HeightsBeyondSixteenSignedBitsAreRefused) {
     for (const auto& c : cases) EXPECT_EQ(FontResourceHeightsPlausible(c.data), c.plausible) << c.name;
 }
 
+// What Wine's loader drops by rule, and the copy it loads instead.
+Bytes Os2OfVendor(const char* vendor) {
+    Bytes t = test::Os2Table(400);
+    std::copy(vendor, vendor + 4, t.begin() + 58);
+    return t;
+}
+
+Bytes WineBitmapFont(const char* vendor, bool withEbsc) {
+    std::vector<test::Table> tables = {{"EBDT", test::Filled(8)}, {"OS/2", Os2OfVendor(vendor)},
+                                       {"head", test::HeadTable(2048)}};
+    if (withEbsc) tables.insert(tables.begin() + 1, {"EBSC", test::Filled(8)});
+    return test::BuildSfnt(tables);
+}
+
+Bytes FontNamed(std::vector<test::NameRecord> names) {
+    return test::BuildSfnt({{"OS/2", Os2OfVendor("Wine")}, {"head", test::HeadTable(1000)},
+                            {"name", test::NameTable(names)}});
+}
+
+// The bytes where COPY differs from DATA, as text for the messages.
+std::string Differences(const Bytes& data, const Bytes& copy) {
+    std::string out;
+    for (size_t i = 0; i < data.size() && i < copy.size(); ++i)
+        if (data[i] != copy[i]) out += std::to_string(i) + ":" + char(data[i]) + ">" + char(copy[i]) + " ";
+    return out;
+}
+
+TEST(CopyWineLoads, RetagsWineBitmapScalingAndReplacesTheDotOfFamilyNames) {
+    const auto ebscTagAt = [](const Bytes& b) { return std::string(b.begin() + 12 + 16, b.begin() + 12 + 16 + 4); };
+    const struct {
+        const char* name;
+        Bytes data;
+        bool copied;
+        std::function<void(const Bytes& data, const Bytes& copy)> check;
+    } cases[] = {
+        {"Wine's bitmap-only TrueType", WineBitmapFont("Wine", true), true,
+         [&](const Bytes& data, const Bytes& copy) {
+             EXPECT_EQ(ebscTagAt(data), "EBSC");
+             EXPECT_EQ(ebscTagAt(copy), "ebsc");
+             EXPECT_EQ(Differences(data, copy).size(), std::string("28:E>e 29:B>b 30:S>s 31:C>c ").size());
+         }},
+        {"EBSC of another vendor", WineBitmapFont("PfEd", true), false, {}},
+        {"Wine's vendor without EBSC", WineBitmapFont("Wine", false), false, {}},
+        {"Windows family name starting with a dot",
+         FontNamed({test::WinName(1, u".Fam"), test::WinName(4, u".Fam Full")}), true,
+         [](const Bytes& data, const Bytes& copy) {
+             // Only the family's dot (a UTF-16BE code unit's low byte) changes, not the full name's.
+             const std::string changed = Differences(data, copy);
+             EXPECT_EQ(std::count(changed.begin(), changed.end(), '>'), 1) << changed;
+             EXPECT_NE(changed.find(":.>_"), std::string::npos) << changed;
+         }},
+        {"typographic and Macintosh family names starting with a dot",
+         FontNamed({test::MacName(1, ".Fam"), test::WinName(1, u"Fam"), test::WinName(16, u".Fam")}), true,
+         [](const Bytes& data, const Bytes& copy) {
+             const std::string changed = Differences(data, copy);
+             EXPECT_EQ(std::count(changed.begin(), changed.end(), '>'), 2) << changed;
+         }},
+        {"dot inside a family name", FontNamed({test::WinName(1, u"F.am"), test::WinName(4, u".Full")}), false, {}},
+        {"empty family name", FontNamed({test::WinName(1, u"")}), false, {}},
+        {"collection whose second face has a dotted family",
+         test::BuildCollection({{0x00010000, {{"head", test::HeadTable(1000)}}},
+                                {0x00010000, {{"name", test::NameTable({test::WinName(1, u".Fam")})}}}}),
+         true,
+         [](const Bytes& data, const Bytes& copy) {
+             EXPECT_NE(Differences(data, copy).find(":.>_"), std::string::npos);
+         }},
+        {"names outside the data",
+         [] {
+             Bytes b = FontNamed({test::WinName(1, u".Fam")});
+             test::SetBe16(b, test::ReadBe32(b, 12 + 2 * 16 + 8) + 2, 0x7FFF);
+             return b;
+         }(),
+         false, {}},
+    };
+    for (const auto& c : cases) {
+        std::optional<FontBytes> copy = CopyWineLoads(c.data);
+        EXPECT_EQ(copy.has_value(), c.copied) << c.name;
+        if (!copy) continue;
+        EXPECT_EQ(copy->size(), c.data.size()) << c.name;
+        if (c.check) {
+            SCOPED_TRACE(c.name);
+            c.check(c.data, *copy);
+        }
+    }
+}
+
 namespace fs = std::filesystem;
 
 std::vector<fs::path> RealFonts(std::initializer_list<const char*> extensions) {
