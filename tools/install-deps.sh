@@ -48,7 +48,7 @@ fi
 # registration: tools/i386-exec registers qemu only in a private namespace.
 # GW_I386_EMULATE=1 asks for the emulator where the kernel needs none.
 qemu_version="$(dpkg-query -W -f='${Version}' qemu-user 2>/dev/null || true)"
-if { [ "${GW_I386_EMULATE:-0}" != 0 ] || ! /lib/ld-linux.so.2 --version >/dev/null 2>&1; } &&
+if ! "$(dirname "$0")/i386-exec" --native &&
    ! { [ -n "$qemu_version" ] && dpkg --compare-versions "$qemu_version" ge 1:10; }; then
     BACKPORTS=/etc/apt/sources.list.d/glyphwick-backports.sources
     if [ ! -f "$BACKPORTS" ]; then

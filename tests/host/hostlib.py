@@ -14,6 +14,7 @@ Test files (tests/host/test_*.py) use:
     WINE_VERSION, ArchTestCase.wine         the Wine the run uses (8 or 10)
     keep_session(prefix), end_session(prefix)  a prefix's session kept up between runs, and ended
 """
+import functools
 import io
 import os
 import shutil
@@ -42,17 +43,13 @@ WINE_VERSION = int(os.environ.get("GW_WINE_VERSION") or "8")
 WINE_VERSIONS = (8, 10)
 
 
+@functools.lru_cache(maxsize=None)
 def i386_emulated():
     """Whether 32-bit programs run through tools/i386-exec's emulator (the
     kernel cannot run them, or GW_I386_EMULATE asks for it), where each of
     them costs several times more."""
-    if os.environ.get("GW_I386_EMULATE", "0") != "0":
-        return True
-    try:
-        return subprocess.run(["/lib/ld-linux.so.2", "--version"], stdin=subprocess.DEVNULL,
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode != 0
-    except OSError:
-        return True
+    return subprocess.run([os.path.join(ROOT, "tools", "i386-exec"), "--native"],
+                          stdin=subprocess.DEVNULL).returncode != 0
 
 
 def results_dir(name):
