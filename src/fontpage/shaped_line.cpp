@@ -2,19 +2,12 @@
 
 #include <usp10.h>
 
+#include "win32/platform_quirks.h"
+
 #include <vector>
 
 namespace gw {
 namespace {
-
-// Only Wine's ExtTextOutW has the buffers described in the header.
-bool RunningOnWine() {
-    static const bool wine = [] {
-        HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-        return ntdll && GetProcAddress(ntdll, "wine_get_version");
-    }();
-    return wine;
-}
 
 // Wine shapes only runs with a character from U+0590 on (right-to-left
 // letters, the scripts it shapes, embedding controls): below that it draws
@@ -79,7 +72,8 @@ Shaped ShapeLikeWine(HDC dc, const wchar_t* text, int count) {
 }  // namespace
 
 void DrawTextLine(HDC dc, int x, int y, const wchar_t* text, int count) {
-    if (count > 0 && RunningOnWine() && MayBeShaped(text, count)) {
+    // Only Wine's ExtTextOutW has the buffers described in the header.
+    if (count > 0 && RunningUnderWine() && MayBeShaped(text, count)) {
         const Shaped shaped = ShapeLikeWine(dc, text, count);
         if (shaped.complete) {
             ExtTextOutW(dc, x, y, ETO_GLYPH_INDEX, nullptr, reinterpret_cast<LPCWSTR>(shaped.glyphs.data()),
