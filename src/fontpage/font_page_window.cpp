@@ -1,5 +1,6 @@
 #include "fontpage/font_page_window.h"
 
+#include <cwchar>
 #include <memory>
 #include <new>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "decode/gdi_input_check.h"
 #include "decode/sfnt_info.h"
 #include "fontpage/font_registration.h"
+#include "fontpage/interface_fonts.h"
 #include "win32/gdi_holders.h"
 #include "fontpage/load_steps.h"
 #include "fontpage/page_input.h"
@@ -36,11 +38,6 @@ constexpr UINT kCompleteLayoutMessage = WM_APP + 1;
 void PostLayoutCompletion(FontPageState& s) {
     if ((!s.layoutPending && s.registeredSfnt.empty()) || s.layoutCompletionPosted) return;
     s.layoutCompletionPosted = PostMessageW(s.hwnd, kCompleteLayoutMessage, 0, 0) != FALSE;
-}
-
-HFONT CreateInterfaceFont(int height, int weight) {
-    return CreateFontW(-height, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                       CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, FF_SWISS | DEFAULT_PITCH, L"Segoe UI");
 }
 
 void DeleteInterfaceFonts(FontPageState& s) {
@@ -154,6 +151,13 @@ LRESULT HandleMessage(FontPageState& s, UINT msg, WPARAM wParam, LPARAM lParam) 
 
 FontPageState* FontPageStateOf(HWND hwnd) {
     return reinterpret_cast<FontPageState*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+}
+
+bool IsFontPageWindow(HWND window) {
+    wchar_t name[64] = {};
+    if (!window || GetClassNameW(window, name, 64) <= 0 || std::wcscmp(name, kFontPageClass) != 0) return false;
+    // A class of the same name registered by another module is not ours.
+    return GetClassLongPtrW(window, GCLP_WNDPROC) == reinterpret_cast<ULONG_PTR>(&FontPageWindowProc);
 }
 
 bool RegisterFontPageClass(HINSTANCE instance) {

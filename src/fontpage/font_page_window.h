@@ -35,5 +35,9 @@ void RefreshMetrics(FontPageState& state);
 void DestroyFontPage(FontPageState& state);
 
 FontPageState* FontPageStateOf(HWND hwnd);
+// Whether `window` is a font page of this module: its class has the font
+// page's name and procedure. Only then does its user data hold a
+// FontPageState; a host may hand over any window.
+bool IsFontPageWindow(HWND window);
 
 }  // namespace gw

@@ -40,7 +40,10 @@ WideString TypeText(const FontPageState& s, const FaceRecord& f) {
             return s.sfnt.isCff ? u"Scalable \u2013 OpenType, PostScript (CFF) outlines"
                                 : u"Scalable \u2013 TrueType outlines";
         case FaceKind::Vector: return u"Scalable \u2013 vector (stroke) font, legacy .FON";
-        case FaceKind::Raster: return u"Bitmap (raster) font, fixed sizes, legacy .FON";
+        case FaceKind::Raster:
+            // Bitmap strikes also come in SFNT files (.otb, bitmap-only TrueType).
+            return s.containerKind == ContainerKind::FontResource ? u"Bitmap (raster) font, fixed sizes, legacy .FON"
+                                                                  : u"Bitmap (raster) font, fixed sizes";
     }
     return {};
 }

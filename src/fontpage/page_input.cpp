@@ -30,6 +30,21 @@ void ApplyScrollRange(FontPageState& s, int clientHeight) {
     SetScrollInfo(s.hwnd, SB_VERT, &si, TRUE);
 }
 
+// Font names keep the line breaks their makers typed (a bare LF in many a
+// copyright); the copy ends every line as Windows editors expect, CR LF, so
+// that no copy mixes two kinds of line end.
+void AppendWithWindowsLineEnds(WideString& out, const WideString& text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        char16_t ch = text[i];
+        if (ch == u'\r' || ch == u'\n') {
+            out += u"\r\n";
+            if (ch == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+        } else {
+            out.push_back(ch);
+        }
+    }
+}
+
 }  // namespace
 
 void UpdateLayout(FontPageState& s) {
@@ -96,7 +111,12 @@ void StepFace(FontPageState& s, int delta) {
 WideString BuildCopyText(const FontPageState& s) {
     if (!s.message.empty()) return s.message;
     WideString text;
-    for (const auto& row : s.infoRows) text += row.label + u": " + row.value + u"\r\n";
+    for (const auto& row : s.infoRows) {
+        AppendWithWindowsLineEnds(text, row.label);
+        text += u": ";
+        AppendWithWindowsLineEnds(text, row.value);
+        text += u"\r\n";
+    }
     return text;
 }
 

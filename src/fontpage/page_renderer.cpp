@@ -118,6 +118,25 @@ static bool ImpossibleExtent(const TEXTMETRICW& tm, const SIZE& extent, int char
            int64_t(extent.cx) > int64_t(tm.tmMaxCharWidth) * characters + std::max<LONG>(tm.tmOverhang, 0);
 }
 
+BaselineLine BaselineLineOf(const TEXTMETRICW& tm) {
+    int core = std::max(1, int(tm.tmHeight - tm.tmInternalLeading));
+    BaselineLine line{std::max(1, int(tm.tmHeight + tm.tmExternalLeading)), int(tm.tmAscent)};
+    // Fonts with huge line gaps (some symbol and CJK fonts) would space the
+    // lines far apart; use a line height from the glyph core instead.
+    if (line.height > core * 9 / 5) {
+        line.height = core * 7 / 5;
+        line.ascent = core * 11 / 10;
+    }
+    return line;
+}
+
+BaselineLine BaselineLineOf(HDC dc, HFONT font) {
+    SelectedObject selected(dc, font);
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    return BaselineLineOf(tm);
+}
+
 int DrawBaselineText(PageCanvas& c, HFONT font, const WideString& wanted, int x, int y, int maxWidth, bool singleLine,
                      COLORREF colour) {
     SelectedObject selected(c.dc, font);
@@ -126,15 +145,8 @@ int DrawBaselineText(PageCanvas& c, HFONT font, const WideString& wanted, int x,
     const WideString text = DrawableText(c.dc, wanted);
     TEXTMETRICW tm{};
     GetTextMetricsW(c.dc, &tm);
-    int core = std::max(1, int(tm.tmHeight - tm.tmInternalLeading));
-    int lineHeight = std::max(1, int(tm.tmHeight + tm.tmExternalLeading));
-    int ascent = tm.tmAscent;
-    // Fonts with huge line gaps (some symbol and CJK fonts) would space the
-    // lines far apart; use a line height from the glyph core instead.
-    if (lineHeight > core * 9 / 5) {
-        lineHeight = core * 7 / 5;
-        ascent = core * 11 / 10;
-    }
+    const BaselineLine line = BaselineLineOf(tm);
+    const int lineHeight = line.height, ascent = line.ascent;
     SetTextColor(c.dc, colour);
     SetTextAlign(c.dc, TA_BASELINE | TA_LEFT);
     const int length = int(text.size());
@@ -209,7 +221,13 @@ HFONT ScalableFont(FontPageState& s, int pixelHeight) {
 HFONT RasterFont(FontPageState& s, int rasterIndex) {
     const FaceRecord& face = s.faces[size_t(s.currentFace)];
     if (rasterIndex < 0 || size_t(rasterIndex) >= face.rasterSizes.size()) return nullptr;
-    return CachedFont(s, rasterIndex + 100000, face.rasterSizes[size_t(rasterIndex)].logFont);
+    LOGFONTW lf = face.rasterSizes[size_t(rasterIndex)].logFont;
+    // A bitmap is never smoothed, so this changes nothing on Windows or for a
+    // .FON; but Wine draws the bitmap strikes of an SFNT (.otb, bitmap-only
+    // TrueType) only for a font that asks for no anti-aliasing, and nothing
+    // at all at the enumerated default quality.
+    lf.lfQuality = NONANTIALIASED_QUALITY;
+    return CachedFont(s, rasterIndex + 100000, lf);
 }
 
 HFONT CharMapFont(FontPageState& s) {

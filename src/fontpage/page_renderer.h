@@ -44,6 +44,14 @@ void ListCharacters(FontPageState& state);
 HFONT RasterFont(FontPageState& state, int rasterIndex);
 void ClearFontCache(FontPageState& state);
 
+// The line height and ascent DrawBaselineText lays a font's lines out with.
+struct BaselineLine {
+    int height;
+    int ascent;
+};
+BaselineLine BaselineLineOf(const TEXTMETRICW& tm);
+BaselineLine BaselineLineOf(HDC dc, HFONT font);
+
 int DrawTextBlock(PageCanvas& c, HFONT font, const WideString& text, int x, int y, int width, UINT format,
                   COLORREF colour);
 // Text in one of the face's own fonts, without the characters whose glyphs

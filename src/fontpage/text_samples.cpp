@@ -89,13 +89,25 @@ void DrawSamples(PageCanvas& c) {
     WideString previousLabel;
     for (const auto& sample : s.samples) {
         HFONT font = sample.rasterIndex >= 0 ? RasterFont(s, sample.rasterIndex) : ScalableFont(s, Scaled(s, sample.sizePx));
-        if (sample.label != previousLabel)
-            DrawTextBlock(c, s.smallFont, sample.label, c.margin, c.y + Scaled(s, 4), c.labelWidth - Scaled(s, 8),
-                          DT_SINGLELINE, c.palette.accent);
+        int textTop = c.y;
+        int rowBottom = c.y;
+        if (sample.label != previousLabel) {
+            const int labelTop = c.y + Scaled(s, 4);
+            const int labelHeight = DrawTextBlock(c, s.smallFont, sample.label, c.margin, labelTop,
+                                                  c.labelWidth - Scaled(s, 8), DT_SINGLELINE, c.palette.accent);
+            // The row is at least as tall as its label. A line shorter than the
+            // label (the small sizes of a bitmap font) is lowered until its
+            // baseline is level with the label's, so that the label stands
+            // beside its own line rather than below it, beside the next.
+            const BaselineLine line = BaselineLineOf(c.dc, font);
+            if (line.height < labelHeight)
+                textTop = std::max(textTop, labelTop + BaselineLineOf(c.dc, s.smallFont).ascent - line.ascent);
+            rowBottom = labelTop + labelHeight;
+        }
         previousLabel = sample.label;
-        int height = DrawBaselineText(c, font, sample.text, c.margin + c.labelWidth, c.y,
+        int height = DrawBaselineText(c, font, sample.text, c.margin + c.labelWidth, textTop,
                                       c.contentWidth - c.labelWidth, false, c.palette.text);
-        c.y += height + Scaled(s, 8);
+        c.y = std::max(textTop + height, rowBottom) + Scaled(s, 8);
         if (BelowClient(c)) return;
     }
 }

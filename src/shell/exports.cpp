@@ -101,6 +101,7 @@ int __stdcall ListSendCommand(HWND listWindow, int command, int parameter) {
     try {
         // The window's class tells the viewers apart.
         if (IsRetroWindow(listWindow)) return RetroSendCommand(listWindow, command, parameter);
+        if (!IsFontPageWindow(listWindow)) return LISTPLUGIN_ERROR;
         FontPageState* state = FontPageStateOf(listWindow);
         if (!state) return LISTPLUGIN_ERROR;
         switch (command) {
