@@ -91,6 +91,10 @@ int DrawCharMapGrid(PageCanvas& c) {
     int end = std::min(m.rows, (c.clientHeight - y0 + s.scrollPos) / m.cellHeight + 1);
     const size_t count = s.codePoints.size();
     if (s.charMapDrawable.size() != count) s.charMapDrawable.assign(count, 0);
+    // Wine measures the glyphs of an SFNT bitmap strike (an .otb) as 0 wide in
+    // 64-bit and billions wide in 32-bit, though it draws them with their true
+    // advance: centred by TA_CENTER they would sit off-centre or off the page.
+    const bool sfntStrike = s.charMapRasterIndex >= 0 && !s.byteCharMap;
     for (int r = first; r < end; ++r) {
         for (int col = 0; col < m.columns; ++col) {
             size_t i = size_t(r) * size_t(m.columns) + size_t(col);
@@ -118,7 +122,14 @@ int DrawCharMapGrid(PageCanvas& c) {
                     uint8_t& drawable = s.charMapDrawable[i];
                     if (drawable == 0) drawable = GlyphDrawable(c.dc, code) ? 1 : 2;
                     wchar_t unit = wchar_t(code);
-                    if (drawable == 1) TextOutW(c.dc, x, baseline, &unit, 1);
+                    int drawX = x;
+                    SIZE extent{};
+                    if (drawable == 1 && sfntStrike && GetTextExtentPoint32W(c.dc, &unit, 1, &extent) &&
+                        (extent.cx <= 0 || extent.cx > tm.tmMaxCharWidth)) {
+                        SetTextAlign(c.dc, TA_LEFT | TA_BASELINE);
+                        drawX = x - tm.tmAveCharWidth / 2;
+                    }
+                    if (drawable == 1) TextOutW(c.dc, drawX, baseline, &unit, 1);
                 }
             }
             WideString label = s.byteCharMap ? FormatWide("0x%02X", unsigned(s.codePoints[i]))
