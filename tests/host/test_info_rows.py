@@ -8,6 +8,7 @@ in Wine's font mode and in the Windows font mode alike."""
 import json
 import logging
 import os
+import re
 import struct
 import unittest
 
@@ -162,7 +163,12 @@ def expected_sfnt_rows(face):
     for label, name_id in (("Designer", 9), ("Manufacturer", 8), ("Copyright", 0), ("Trademark", 7),
                            ("License", 13), ("Description", 10)):
         rows.append((label, best_name(face, name_id)))
-    return [(label, value) for label, value in rows if value]
+    return [(label, as_copied(value)) for label, value in rows if value]
+
+
+def as_copied(value):
+    """A value as the copy writes it: every line break (LF, CR or CR LF) as CR LF."""
+    return re.sub(r"\r\n|\r|\n", "\r\n", value)
 
 
 def unpacked_size(path, data):
@@ -357,6 +363,7 @@ class ParserSelfCheck(unittest.TestCase):
         self.assertEqual(best_name(face, 4), "caf\u00e9")
         self.assertEqual(parse_rows("File: a\r\nLicense: x\r\ny\nz\r\nName: n\r\n"),
                          [("File", "a"), ("License", "x\r\ny\nz"), ("Name", "n")])
+        self.assertEqual(as_copied("a\nb\r\nc\rd"), "a\r\nb\r\nc\r\nd")
         self.assertEqual(byte_size(1535), "1.5 KB (1535 B)")
         self.assertEqual(byte_size(26297400), "25.08 MB (26297400 B)")
 

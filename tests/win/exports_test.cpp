@@ -139,6 +139,33 @@ TEST(Exports, CommandsOnAWindowWithoutStateFail) {
     DestroyWindow(other);
 }
 
+// A host may pass any window. Only the font page's own user data is a page's
+// state: a window of another class, or of a class of the same name that
+// another module registered, keeps whatever its owner put there (here an
+// address nothing is mapped at), and the commands fail without reading it.
+TEST(Exports, CommandsOnAnotherWindowWithUserDataFailWithoutReadingIt) {
+    const Plugin& p = ThePlugin();
+    HostWindow host;
+    // The font page's name in a module of its own (the test's module has the
+    // test build's font page class).
+    HINSTANCE module = GetModuleHandleW(L"kernel32.dll");
+    WNDCLASSW own{};
+    own.lpfnWndProc = DefWindowProcW;
+    own.hInstance = module;
+    own.lpszClassName = L"GlyphwickWLX";
+    ASSERT_NE(RegisterClassW(&own), 0);
+    for (const wchar_t* windowClass : {L"STATIC", L"GlyphwickWLX"}) {
+        SCOPED_TRACE(windowClass);
+        HWND other = CreateWindowExW(0, windowClass, L"", WS_CHILD, 0, 0, 10, 10, host.hwnd(), nullptr, module,
+                                     nullptr);
+        ASSERT_NE(other, nullptr);
+        SetWindowLongPtrW(other, GWLP_USERDATA, LONG_PTR(0x10));
+        for (int command : {1, 2, 3, 4, 5}) EXPECT_EQ(p.command(other, command, 0), 1) << command;
+        DestroyWindow(other);
+    }
+    UnregisterClassW(L"GlyphwickWLX", module);
+}
+
 // An Amiga outline font (contents file 0F03 + tag file) whose tag file names
 // a TrueType file that lies in "_truetype" beside it.
 TEST(Exports, OutlineFontWithATrueTypeFileOpensThatFontNamingTheRequestedFile) {

@@ -456,11 +456,45 @@ TEST(FontPageInput, CopyPutsOneLinePerInformationRow) {
     FontPage page(TestFont(kDejaVu));
     const FontPageState& s = page.state();
     std::wstring expected;
-    for (const auto& row : s.infoRows) expected += Wide(row.label) + L": " + Wide(row.value) + L"\r\n";
+    for (const auto& row : s.infoRows) {
+        // DejaVu's licence and copyright break their lines with bare LFs.
+        std::wstring value;
+        for (wchar_t ch : Wide(row.value)) value += ch == L'\n' ? std::wstring(L"\r\n") : std::wstring(1, ch);
+        expected += Wide(row.label) + L": " + value + L"\r\n";
+    }
     SendKey(page.hwnd(), 'C', true);
     std::wstring copied = ClipboardText();
     EXPECT_EQ(copied, expected);
     EXPECT_EQ(copied.rfind(L"File: DejaVuSans.ttf\r\n", 0), 0u);
+}
+
+// Names keep the line breaks their makers typed: Liberation Serif's two-line
+// Copyright and Wine's LGPL licence text hold bare LFs. The copy ends every
+// line, inside a value too, with CR LF, as Windows editors expect.
+TEST(FontPageInput, CopyEndsEveryLineWithCarriageReturnAndLineFeed) {
+    struct Case {
+        const wchar_t* font;
+        const wchar_t* twoLines;  // a value's line break, as copied
+    } cases[] = {
+        {L"fonts-liberation2/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf",
+         L"Copyright: Digitized data copyright (c) 2010 Google Corporation.\r\nCopyright (c) 2012 Red Hat, Inc.\r\n"},
+        {L"fonts-wine/usr/share/wine/fonts/ms_sans_serif.ttf", L"any later version.\r\n \r\nThis library"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.font);
+        FontPage page(TestFont(c.font));
+        ASSERT_EQ(page.Message(), L"");
+        SendKey(page.hwnd(), 'C', true);
+        const std::wstring copied = ClipboardText();
+        EXPECT_NE(copied.find(c.twoLines), std::wstring::npos) << copied;
+        for (size_t i = 0; i < copied.size(); ++i) {
+            if (copied[i] == L'\n') {
+                EXPECT_TRUE(i > 0 && copied[i - 1] == L'\r') << "bare LF at " << i;
+            } else if (copied[i] == L'\r') {
+                EXPECT_TRUE(i + 1 < copied.size() && copied[i + 1] == L'\n') << "bare CR at " << i;
+            }
+        }
+    }
 }
 
 // The page drawn by WM_PRINTCLIENT, as 0x00RRGGBB pixels top down.
