@@ -99,13 +99,16 @@ def after_type(rows):
 
 def parse_rows(copied):
     """'Label: value\\r\\n' lines -> [(label, value)]; a piece that does not
-    start with a known label continues the previous value."""
+    start with a known label continues the previous value, and so does one
+    that starts with a label already seen (every row's label is its own; a
+    value's own lines, copied with CR LF too, may look like rows:
+    WenQuanYi's description holds a line "Version: 0.9")."""
     if not copied.endswith("\r\n"):
         raise AssertionError("copied rows do not end in CR LF: %r" % copied[-40:])
     rows = []
     for piece in copied[:-2].split("\r\n"):
         label, sep, value = piece.partition(": ")
-        if sep and label in LABELS:
+        if sep and label in LABELS and label not in (seen for seen, _ in rows):
             rows.append((label, value))
         elif rows:
             rows[-1] = (rows[-1][0], rows[-1][1] + "\r\n" + piece)
@@ -363,6 +366,8 @@ class ParserSelfCheck(unittest.TestCase):
         self.assertEqual(best_name(face, 4), "caf\u00e9")
         self.assertEqual(parse_rows("File: a\r\nLicense: x\r\ny\nz\r\nName: n\r\n"),
                          [("File", "a"), ("License", "x\r\ny\nz"), ("Name", "n")])
+        self.assertEqual(parse_rows("Version: 1\r\nLicense: x\r\nVersion: 2\r\nName: n\r\n"),
+                         [("Version", "1"), ("License", "x\r\nVersion: 2"), ("Name", "n")])
         self.assertEqual(as_copied("a\nb\r\nc\rd"), "a\r\nb\r\nc\r\nd")
         self.assertEqual(byte_size(1535), "1.5 KB (1535 B)")
         self.assertEqual(byte_size(26297400), "25.08 MB (26297400 B)")
