@@ -1,5 +1,6 @@
 #include "fontpage/page_renderer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -218,6 +219,11 @@ HFONT ScalableFont(FontPageState& s, int pixelHeight) {
     return CachedFont(s, pixelHeight, lf);
 }
 
+static bool HasColourGlyphs(const FontPageState& s) {
+    return s.sfnt.hasColor ||
+           std::any_of(s.sfntFaces.begin(), s.sfntFaces.end(), [](const SfntInfo& f) { return f.hasColor; });
+}
+
 HFONT RasterFont(FontPageState& s, int rasterIndex) {
     const FaceRecord& face = s.faces[size_t(s.currentFace)];
     if (rasterIndex < 0 || size_t(rasterIndex) >= face.rasterSizes.size()) return nullptr;
@@ -225,8 +231,10 @@ HFONT RasterFont(FontPageState& s, int rasterIndex) {
     // A bitmap is never smoothed, so this changes nothing on Windows or for a
     // .FON; but Wine draws the bitmap strikes of an SFNT (.otb, bitmap-only
     // TrueType) only for a font that asks for no anti-aliasing, and nothing
-    // at all at the enumerated default quality.
-    lf.lfQuality = NONANTIALIASED_QUALITY;
+    // at all at the enumerated default quality. Colour bitmaps (CBDT, sbix)
+    // stay at that quality: without anti-aliasing Wine draws them as
+    // scraps of black bars, where otherwise it draws nothing.
+    if (!HasColourGlyphs(s)) lf.lfQuality = NONANTIALIASED_QUALITY;
     return CachedFont(s, rasterIndex + 100000, lf);
 }
 

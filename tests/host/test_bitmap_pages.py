@@ -1,10 +1,12 @@
 """Pages of bitmap fonts as a user sees them. A bitmap-only SFNT (an .otb,
 one of Wine's bitmap-only TrueType files) shows its glyphs in the title, the
 text samples and the character map, as a .FON does: Wine draws such strikes
-only for a font that asks for no anti-aliasing. And every sample's size label
-stands beside its own line, also where the label is taller than the line (the
-smallest sizes of a .FON): seen in the pixels, a label's ink overlaps the ink
-of exactly one sample line, and no line has two labels beside it."""
+only for a font that asks for no anti-aliasing; a colour bitmap font (CBDT),
+of which Wine draws only scraps so, keeps the default quality. And every
+sample's size label stands beside its own line, also where the label is
+taller than the line (the smallest sizes of a .FON): seen in the pixels, a
+label's ink overlaps the ink of exactly one sample line, and no line has two
+labels beside it."""
 import os
 import unittest
 
@@ -26,6 +28,11 @@ RULE = (0xDC, 0xDC, 0xE0)
 # and Wine's own bitmap-only TrueType file, which its loader drops by rule
 # and the page registers as a copy.
 BITMAP_SFNTS = [STRIKES, os.path.join(WINE_FONTS, "ms_sans_serif.ttf")]
+
+# A colour bitmap font (CBDT): Wine's GDI draws nothing of it at its
+# default quality, and without anti-aliasing scraps of black bars.
+COLOUR_BITMAPS = os.path.join(BUILD, "test-fonts/real/fonts-noto-color-emoji/usr/share/fonts/truetype/noto/"
+                                     "NotoColorEmoji.ttf")
 
 # Raster sizes of 6, 8 and 10 pixels, lines shorter than their labels, and
 # one of 16 pixels: built as "tiny.fon" in the test.
@@ -111,6 +118,13 @@ class BitmapPages(PluginTestCase):
                                    "character map")
                 # Not a .FON: the Type row says bitmap without "legacy .FON".
                 self.assertIn("\\r\\nType: Bitmap (raster) font, fixed sizes\\r\\n", copied)
+
+    def test_a_colour_bitmap_font_shows_no_scraps(self):
+        png, copied = self.page(COLOUR_BITMAPS)
+        self.assertIn("\\r\\nType: Bitmap (raster) font, fixed sizes\\r\\n", copied)
+        rules = rule_rows(png)
+        self.assertGreaterEqual(len(rules), 2, rules)
+        self.assertEqual(count_colour(png, TEXT, MARGIN, WIDTH - MARGIN, rules[1], HEIGHT), 0)
 
     def test_every_size_label_stands_beside_its_own_line(self):
         tiny = self.out("tiny.fon")
