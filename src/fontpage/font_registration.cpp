@@ -251,9 +251,12 @@ std::vector<FaceRecord> GroupFaces(const std::vector<EnumeratedFace>& entries, b
             else if (f.logFont.lfCharSet != SYMBOL_CHARSET)
                 f.logFont.lfCharSet = DEFAULT_CHARSET;
         } else if (kind == FaceKind::Raster) {
+            // A .FON holds one resource per size and charset, each its own
+            // glyphs. An SFNT strike is one set of glyphs that GDI lists once
+            // per charset its cmap covers: one size, however many charsets.
             bool known = std::any_of(f.rasterSizes.begin(), f.rasterSizes.end(), [&](const RasterSize& r) {
                 return r.logFont.lfHeight == e.logFont.lfHeight && r.logFont.lfWidth == e.logFont.lfWidth &&
-                       r.logFont.lfCharSet == e.logFont.lfCharSet;
+                       (sfntSource || r.logFont.lfCharSet == e.logFont.lfCharSet);
             });
             if (!known) f.rasterSizes.push_back({e.logFont, e.height, e.avgWidth});
         }

@@ -152,8 +152,10 @@ class BitmapPages(PluginTestCase):
                     self.assertEqual(len(beside), 1, "label at rows %r beside lines %r" % (label, beside))
                 for line in lines:
                     self.assertLessEqual(len([l for l in labels if overlaps(l, line)]), 1, line)
-                if path.endswith(".fon"):
-                    # Every size of these files has a label of its own.
+                if path.endswith(".fon") or path == STRIKES:
+                    # Every size of these files has a label of its own; an
+                    # SFNT strike, which GDI lists once per charset, is one
+                    # size with one line.
                     self.assertEqual(len(labels), len(lines), (labels, lines))
                 if path == tiny:
                     self.assertEqual(len(lines), len(TINY_SIZES))
