@@ -69,26 +69,32 @@ void BuildCharacterList(FontPageState& s, HDC dc) {
     s.byteCharMap = true;
 }
 
-int DrawCharMapGrid(PageCanvas& c) {
-    FontPageState& s = c.state;
-    GridMetrics m = MetricsOf(s, c.contentWidth);
-    int gridHeight = m.rows * m.cellHeight;
-    if (!c.draw || s.codePoints.empty()) return gridHeight;
-    const int y0 = c.y;
-    HFONT glyphFont = s.charMapRasterIndex >= 0 ? RasterFont(s, s.charMapRasterIndex) : ScalableFont(s, Scaled(s, 30));
+int CharMapGridHeight(const FontPageState& s, int contentWidth) {
+    GridMetrics m = MetricsOf(s, contentWidth);
+    return m.rows * m.cellHeight;
+}
+
+void PaintCharMapRows(FontPageState& s, HDC dc, const PagePalette& palette, int margin, int contentWidth, int y0,
+                      int pageTop, int pageBottom) {
+    GridMetrics m = MetricsOf(s, contentWidth);
+    if (s.codePoints.empty()) return;
+    HFONT glyphFont = CharMapFont(s);
 
     TEXTMETRICW tm{};
     {
-        SelectedObject selected(c.dc, glyphFont);
-        GetTextMetricsW(c.dc, &tm);
+        SelectedObject selected(dc, glyphFont);
+        GetTextMetricsW(dc, &tm);
     }
     int core = std::max(1, int(tm.tmHeight - tm.tmInternalLeading));
-    GdiObject<HPEN> pen(CreatePen(PS_SOLID, 1, c.palette.rule));
-    SelectedObject penSelected(c.dc, pen.get());
-    SelectedObject brushSelected(c.dc, GetStockObject(NULL_BRUSH));
+    GdiObject<HPEN> pen(CreatePen(PS_SOLID, 1, palette.rule));
+    SelectedObject penSelected(dc, pen.get());
+    SelectedObject brushSelected(dc, GetStockObject(NULL_BRUSH));
 
-    int first = std::max(0, (s.scrollPos - y0) / m.cellHeight);
-    int end = std::min(m.rows, (c.clientHeight - y0 + s.scrollPos) / m.cellHeight + 1);
+    // A row reaches from its top to its lower border, one pixel into the next row.
+    const int fromTop = pageTop - y0 - 1;
+    int first = fromTop < 0 ? 0 : fromTop / m.cellHeight;
+    const int toBottom = pageBottom - y0;
+    int end = toBottom <= 0 ? 0 : std::min(m.rows, (toBottom + m.cellHeight - 1) / m.cellHeight);
     const size_t count = s.codePoints.size();
     if (s.charMapDrawable.size() != count) s.charMapDrawable.assign(count, 0);
     // Wine measures the glyphs of an SFNT bitmap strike (an .otb) as 0 wide in
@@ -99,15 +105,15 @@ int DrawCharMapGrid(PageCanvas& c) {
         for (int col = 0; col < m.columns; ++col) {
             size_t i = size_t(r) * size_t(m.columns) + size_t(col);
             if (i >= count) break;
-            int left = c.margin + col * m.cellWidth;
+            int left = margin + col * m.cellWidth;
             int top = y0 + r * m.cellHeight - s.scrollPos;
-            Rectangle(c.dc, left, top, left + m.cellWidth + 1, top + m.cellHeight + 1);
+            Rectangle(dc, left, top, left + m.cellWidth + 1, top + m.cellHeight + 1);
             {
-                SavedDC saved(c.dc);
-                IntersectClipRect(c.dc, left + 1, top + 1, left + m.cellWidth, top + m.glyphArea);
-                SelectObject(c.dc, glyphFont);
-                SetTextColor(c.dc, c.palette.text);
-                SetTextAlign(c.dc, TA_CENTER | TA_BASELINE);
+                SavedDC saved(dc);
+                IntersectClipRect(dc, left + 1, top + 1, left + m.cellWidth, top + m.glyphArea);
+                SelectObject(dc, glyphFont);
+                SetTextColor(dc, palette.text);
+                SetTextAlign(dc, TA_CENTER | TA_BASELINE);
                 int x = left + m.cellWidth / 2;
                 int baseline = (tm.tmHeight + tm.tmExternalLeading > core * 9 / 5)
                                    ? top + core * 35 / 100 + m.glyphArea / 2
@@ -115,32 +121,31 @@ int DrawCharMapGrid(PageCanvas& c) {
                 uint32_t code = s.codePoints[i];
                 if (s.byteCharMap) {
                     char byte = char(code);
-                    TextOutA(c.dc, x, baseline, &byte, 1);
+                    TextOutA(dc, x, baseline, &byte, 1);
                 } else {
                     // A glyph Wine cannot draw keeps its cell and label, empty.
                     // The answer is kept: asking costs more than the cell's text.
                     uint8_t& drawable = s.charMapDrawable[i];
-                    if (drawable == 0) drawable = GlyphDrawable(c.dc, code) ? 1 : 2;
+                    if (drawable == 0) drawable = GlyphDrawable(dc, code) ? 1 : 2;
                     wchar_t unit = wchar_t(code);
                     int drawX = x;
                     SIZE extent{};
-                    if (drawable == 1 && sfntStrike && GetTextExtentPoint32W(c.dc, &unit, 1, &extent) &&
+                    if (drawable == 1 && sfntStrike && GetTextExtentPoint32W(dc, &unit, 1, &extent) &&
                         (extent.cx <= 0 || extent.cx > tm.tmMaxCharWidth)) {
-                        SetTextAlign(c.dc, TA_LEFT | TA_BASELINE);
+                        SetTextAlign(dc, TA_LEFT | TA_BASELINE);
                         drawX = x - tm.tmAveCharWidth / 2;
                     }
-                    if (drawable == 1) TextOutW(c.dc, drawX, baseline, &unit, 1);
+                    if (drawable == 1) TextOutW(dc, drawX, baseline, &unit, 1);
                 }
             }
             WideString label = s.byteCharMap ? FormatWide("0x%02X", unsigned(s.codePoints[i]))
                                              : FormatWide("U+%04X", unsigned(s.codePoints[i]));
-            SelectedObject small(c.dc, s.smallFont);
-            SetTextColor(c.dc, c.palette.accent);
+            SelectedObject small(dc, s.smallFont);
+            SetTextColor(dc, palette.accent);
             RECT labelRect{left, top + m.glyphArea, left + m.cellWidth, top + m.cellHeight};
-            DrawTextW(c.dc, W(label), int(label.size()), &labelRect, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
+            DrawTextW(dc, W(label), int(label.size()), &labelRect, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
         }
     }
-    return gridHeight;
 }
 
 }  // namespace gw

@@ -8,8 +8,10 @@ namespace gw {
 // Fills codePoints (and byteCharMap) from GDI's coverage report for the font
 // selected in dc.
 void BuildCharacterList(FontPageState& state, HDC dc);
-// Draws the visible rows of the grid at the canvas's running y; returns the
-// grid's full height.
-int DrawCharMapGrid(PageCanvas& canvas);
+int CharMapGridHeight(const FontPageState& state, int contentWidth);
+// Paints the grid's rows that reach into the page rows [pageTop, pageBottom),
+// the grid starting at page coordinate `gridTop`.
+void PaintCharMapRows(FontPageState& state, HDC dc, const PagePalette& palette, int margin, int contentWidth,
+                      int gridTop, int pageTop, int pageBottom);
 
 }  // namespace gw

@@ -54,6 +54,51 @@ struct TextSample {
     WideString label;
 };
 
+// One thing the page draws, placed by the layout pass in page coordinates.
+struct PageItem {
+    enum class Kind : uint8_t { Block, Line, Rule, Grid };
+    enum class Ink : uint8_t { Text, Accent };
+    Kind kind = Kind::Block;
+    Ink ink = Ink::Text;
+    int32_t top = 0;     // the page rows the item may paint: [top, bottom)
+    int32_t bottom = 0;
+    HFONT font = nullptr;
+    RECT rect{};         // Block: the text's rectangle; Rule: from (left, top) to (right, top)
+    UINT format = 0;     // Block: DrawTextW's format
+    int32_t x = 0;       // Line: start of the baseline
+    int32_t baseline = 0;
+    size_t text = 0;     // Block, Line: index into FontPageLayout::texts
+    int32_t start = 0;   // Line: its characters of that text
+    int32_t count = 0;
+};
+
+// The page laid out for one face, DPI and client width: what every paint
+// needs, so that a paint measures nothing. A layout made for the first paint
+// stops below the part that paint shows (`complete` false).
+struct FontPageLayout {
+    bool valid = false;
+    bool complete = false;
+    int32_t width = -1;
+    int32_t height = 0;  // the page's height, or where an incomplete layout stopped
+    int32_t margin = 0;
+    int32_t contentWidth = 0;
+    std::vector<WideString> texts;
+    std::vector<PageItem> items;
+};
+
+// The client area's picture, kept between paints: a scroll step moves it and
+// draws only the rows that come into view.
+struct PagePicture {
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ previous = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+    bool current = false;  // shows the page at `scrollPos` in the `dark` palette
+    int32_t scrollPos = 0;
+    bool dark = false;
+};
+
 struct FontPageState {
     HWND hwnd = nullptr;
     WideString path;
@@ -96,6 +141,8 @@ struct FontPageState {
     bool layoutPending = false;      // pageHeight not measured since the load
     bool layoutCompletionPosted = false;
     bool darkPalette = false;
+    FontPageLayout layout;
+    PagePicture picture;
 };
 
 // S(n): n pixels at 96 DPI scaled to the window's DPI.

@@ -16,6 +16,7 @@
 #include "win32/gdi_holders.h"
 #include "fontpage/load_steps.h"
 #include "fontpage/page_input.h"
+#include "fontpage/page_picture.h"
 #include "fontpage/page_renderer.h"
 #include "fontpage/window_dpi.h"
 #include "platform/platform.h"
@@ -103,22 +104,28 @@ void OnPaint(FontPageState& s) {
         GetClientRect(s.hwnd, &r);
         int w = r.right - r.left, h = r.bottom - r.top;
         if (dc && w > 0 && h > 0) {
-            MemoryDC memory(dc);
-            GdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(dc, w, h));
-            if (memory.get() && bitmap) {
-                SelectedObject selected(memory.get(), bitmap.get());
-                RenderPage(s, memory.get(), w, h, true);
-                BitBlt(dc, 0, 0, w, h, memory.get(), 0, 0, SRCCOPY);
+            // Only what became invalid goes to the window: after a scroll
+            // step, the rows that came into view.
+            if (UpdatePagePicture(s, w, h)) {
+                CopyPagePicture(s, dc, paint.rect());
+            } else {
+                RenderPage(s, dc, w, h, true);
             }
         }
     }
     PostLayoutCompletion(s);
 }
 
+// The window's picture, as the screen shows it: kept up to date by every
+// scroll step, so a capture sees what the steps made of it.
 void OnPrintClient(FontPageState& s, HDC dc) {
     RECT r{};
     GetClientRect(s.hwnd, &r);
-    RenderPage(s, dc, r.right - r.left, r.bottom - r.top, true);
+    if (UpdatePagePicture(s, r.right - r.left, r.bottom - r.top)) {
+        CopyPagePicture(s, dc, r);
+    } else {
+        RenderPage(s, dc, r.right - r.left, r.bottom - r.top, true);
+    }
     PostLayoutCompletion(s);
 }
 
@@ -185,8 +192,11 @@ HWND CreateFontPageWindow(HINSTANCE instance, HWND parent, const WideString& sho
     return hwnd;
 }
 
-void RefreshMetrics(FontPageState& s) {
-    s.dpi = WindowDpi(s.hwnd);
+void RefreshMetrics(FontPageState& s) { ApplyDpi(s, WindowDpi(s.hwnd)); }
+
+void ApplyDpi(FontPageState& s, UINT dpi) {
+    s.dpi = dpi;
+    ForgetLayout(s);  // it measured with the fonts deleted here
     DeleteInterfaceFonts(s);
     s.bodyFont = CreateInterfaceFont(Scaled(s, 13), FW_NORMAL);
     s.headingFont = CreateInterfaceFont(Scaled(s, 11), FW_SEMIBOLD);
@@ -216,6 +226,7 @@ void LoadFont(FontPageState& s) {
 }
 
 void DestroyFontPage(FontPageState& s) {
+    ReleasePagePicture(s);
     ClearFontCache(s);
     DeleteInterfaceFonts(s);
     ReleaseFonts(s);

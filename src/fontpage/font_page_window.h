@@ -31,7 +31,9 @@ HWND CreateFontPageWindow(HINSTANCE instance, HWND parent, const WideString& sho
                           FileSnapshot* file = nullptr);
 
 void LoadFont(FontPageState& state);
+// The window's DPI, and the interface fonts for it.
 void RefreshMetrics(FontPageState& state);
+void ApplyDpi(FontPageState& state, UINT dpi);
 void DestroyFontPage(FontPageState& state);
 
 FontPageState* FontPageStateOf(HWND hwnd);

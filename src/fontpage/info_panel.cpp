@@ -180,9 +180,9 @@ void DrawInfoRows(PageCanvas& c) {
     FontPageState& s = c.state;
     for (const auto& row : s.infoRows) {
         int labelHeight = DrawTextBlock(c, s.bodyFont, row.label, c.margin, c.y, c.labelWidth - Scaled(s, 8),
-                                        DT_SINGLELINE | DT_END_ELLIPSIS, c.palette.accent);
+                                        DT_SINGLELINE | DT_END_ELLIPSIS, PageItem::Ink::Accent);
         int valueHeight = DrawTextBlock(c, s.bodyFont, row.value, c.margin + c.labelWidth, c.y,
-                                        c.contentWidth - c.labelWidth, DT_WORDBREAK, c.palette.text);
+                                        c.contentWidth - c.labelWidth, DT_WORDBREAK, PageItem::Ink::Text);
         c.y += std::max(labelHeight, valueHeight) + Scaled(s, 3);
         if (BelowClient(c)) return;
     }

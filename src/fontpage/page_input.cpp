@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "win32/gdi_holders.h"
+#include "fontpage/page_picture.h"
 #include "fontpage/page_renderer.h"
 #include "platform/win32/wide.h"
 
@@ -90,13 +91,24 @@ void ScrollTo(FontPageState& s, int target) {
     EnsureLayout(s);
     target = std::min(std::max(target, 0), MaxScroll(s, ClientHeight(s.hwnd)));
     if (target == s.scrollPos) return;
+    const int moved = s.scrollPos - target;
     s.scrollPos = target;
     SCROLLINFO si{};
     si.cbSize = sizeof(si);
     si.fMask = SIF_POS;
     si.nPos = target;
     SetScrollInfo(s.hwnd, SB_VERT, &si, TRUE);
-    InvalidateRect(s.hwnd, nullptr, FALSE);
+    // The window's pixels move as the picture moves, and only the rows that
+    // come into view are painted. A window that still waits for a paint gets
+    // one of its whole client area: what it shows is not what the picture showed.
+    RECT r{};
+    GetClientRect(s.hwnd, &r);
+    const bool shown = s.picture.current && !GetUpdateRect(s.hwnd, nullptr, FALSE);
+    if (shown && UpdatePagePicture(s, r.right - r.left, r.bottom - r.top)) {
+        ScrollWindowEx(s.hwnd, 0, moved, nullptr, nullptr, nullptr, nullptr, SW_INVALIDATE);
+    } else {
+        InvalidateRect(s.hwnd, nullptr, FALSE);
+    }
 }
 
 void StepFace(FontPageState& s, int delta) {

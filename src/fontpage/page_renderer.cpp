@@ -1,6 +1,7 @@
 #include "fontpage/page_renderer.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 
@@ -26,11 +27,11 @@ void DrawTitleLine(PageCanvas& c) {
     int height;
     if (!s.hasLatin) {
         height = DrawTextBlock(c, s.headingFont, face.name, c.margin, c.y, c.contentWidth,
-                               DT_SINGLELINE | DT_END_ELLIPSIS, c.palette.text);
+                               DT_SINGLELINE | DT_END_ELLIPSIS, PageItem::Ink::Text);
     } else {
         HFONT font = face.kind == FaceKind::Raster ? RasterFont(s, ClosestRasterSize(face, 32))
                                                    : ScalableFont(s, Scaled(s, 40));
-        height = DrawBaselineText(c, font, face.name, c.margin, c.y, c.contentWidth, true, c.palette.text);
+        height = DrawBaselineText(c, font, face.name, c.margin, c.y, c.contentWidth, true, PageItem::Ink::Text);
     }
     c.y += height + Scaled(s, 10);
 }
@@ -38,19 +39,101 @@ void DrawTitleLine(PageCanvas& c) {
 int DrawErrorPage(PageCanvas& c) {
     FontPageState& s = c.state;
     c.y += DrawTextBlock(c, s.headingFont, u"GLYPHWICK", c.margin, c.y, c.contentWidth, DT_SINGLELINE,
-                         c.palette.accent) +
+                         PageItem::Ink::Accent) +
            Scaled(s, 8);
-    c.y += DrawTextBlock(c, s.bodyFont, s.message, c.margin, c.y, c.contentWidth, DT_WORDBREAK, c.palette.text);
+    c.y += DrawTextBlock(c, s.bodyFont, s.message, c.margin, c.y, c.contentWidth, DT_WORDBREAK, PageItem::Ink::Text);
     int nameHeight = DrawTextBlock(c, s.smallFont, FileNamePart(s.path), c.margin, c.y + Scaled(s, 6),
-                                   c.contentWidth, DT_WORDBREAK, c.palette.accent);
+                                   c.contentWidth, DT_WORDBREAK, PageItem::Ink::Accent);
     return c.y + nameHeight + c.margin;
+}
+
+// Lays the page out for `clientWidth`; with `stopAt` below the top, only
+// down to about there.
+void LayOutPage(FontPageState& s, HDC dc, int clientWidth, int stopAt) {
+    FontPageLayout& layout = s.layout;
+    layout = FontPageLayout{};
+    int margin = Scaled(s, 20);
+    int contentWidth = std::max(clientWidth - 2 * margin, Scaled(s, 160));
+    layout.width = clientWidth;
+    layout.margin = margin;
+    layout.contentWidth = contentWidth;
+    PageCanvas c{s, dc, layout, stopAt, margin, Scaled(s, 130), contentWidth, margin};
+    SavedDC saved(dc);
+    layout.valid = true;
+    if (!s.message.empty() || s.faces.empty()) {
+        layout.height = DrawErrorPage(c);
+        layout.complete = true;
+        return;
+    }
+    DrawTitleLine(c);
+    DrawInfoRows(c);
+    if (BelowClient(c)) {
+        layout.height = c.y;
+        return;
+    }
+    DrawSectionHeading(c, u"TEXT SAMPLES");
+    DrawSamples(c);
+    if (BelowClient(c)) {
+        layout.height = c.y;
+        return;
+    }
+    ListCharacters(s);
+    DrawSectionHeading(c, FormatWide("CHARACTER MAP  \xC2\xB7  %d characters", int(s.codePoints.size())));
+    const int gridTop = c.y;
+    c.y += CharMapGridHeight(s, contentWidth);
+    PageItem grid;
+    grid.kind = PageItem::Kind::Grid;
+    grid.top = gridTop;
+    grid.bottom = c.y + 1;  // the bottom row's lower border
+    layout.items.push_back(grid);
+    layout.height = c.y + margin;
+    layout.complete = true;
+}
+
+COLORREF InkColour(const PagePalette& palette, PageItem::Ink ink) {
+    return ink == PageItem::Ink::Accent ? palette.accent : palette.text;
+}
+
+void PaintItem(FontPageState& s, HDC dc, const PagePalette& palette, const PageItem& item, int pageTop, int pageBottom) {
+    const FontPageLayout& layout = s.layout;
+    const int scroll = s.scrollPos;
+    switch (item.kind) {
+        case PageItem::Kind::Block: {
+            const WideString& text = layout.texts[item.text];
+            SelectedObject selected(dc, item.font);
+            SetTextColor(dc, InkColour(palette, item.ink));
+            RECT out{item.rect.left, item.rect.top - scroll, item.rect.right, item.rect.bottom - scroll};
+            DrawTextW(dc, W(text), int(text.size()), &out, item.format | DT_NOPREFIX);
+            return;
+        }
+        case PageItem::Kind::Line: {
+            const WideString& text = layout.texts[item.text];
+            SelectedObject selected(dc, item.font);
+            SetTextColor(dc, InkColour(palette, item.ink));
+            SetTextAlign(dc, TA_BASELINE | TA_LEFT);
+            DrawTextLine(dc, item.x, item.baseline - scroll, W(text) + item.start, item.count);
+            SetTextAlign(dc, TA_LEFT | TA_TOP);
+            return;
+        }
+        case PageItem::Kind::Rule: {
+            GdiObject<HPEN> pen(CreatePen(PS_SOLID, 1, palette.rule));
+            SelectedObject selected(dc, pen.get());
+            MoveToEx(dc, item.rect.left, item.rect.top - scroll, nullptr);
+            LineTo(dc, item.rect.right, item.rect.top - scroll);
+            return;
+        }
+        case PageItem::Kind::Grid:
+            PaintCharMapRows(s, dc, palette, layout.margin, layout.contentWidth, item.top, pageTop, pageBottom);
+            return;
+    }
 }
 
 }  // namespace
 
-// Painting stops below the client area: what lies further down is measured
-// by the layout pass, which the first paint need not wait for.
-bool BelowClient(const PageCanvas& c) { return c.draw && c.y - c.state.scrollPos >= c.clientHeight; }
+// A layout for the first paint stops below the client area: what lies
+// further down is laid out by the layout pass, which the first paint need not
+// wait for.
+bool BelowClient(const PageCanvas& c) { return c.y >= c.stopAt; }
 
 PagePalette PaletteFor(bool dark) {
     if (dark) return {0x1E1C1C, 0xECECEC, 0x9B9696, 0x4A4646};
@@ -65,43 +148,65 @@ int ClosestRasterSize(const FaceRecord& face, int target) {
     return best;
 }
 
-int RenderPage(FontPageState& s, HDC dc, int clientWidth, int clientHeight, bool draw) {
-    int margin = Scaled(s, 20);
-    int contentWidth = std::max(clientWidth - 2 * margin, Scaled(s, 160));
-    PageCanvas c{s, dc, draw, clientHeight, PaletteFor(s.darkPalette), margin, Scaled(s, 130), contentWidth, margin};
-    SavedDC saved(dc);
-    if (draw) {
-        RECT all{0, 0, clientWidth, clientHeight};
-        SetBkColor(dc, c.palette.background);
-        ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &all, nullptr, 0, nullptr);
-    }
-    SetBkMode(dc, TRANSPARENT);
-    if (!s.message.empty() || s.faces.empty()) return DrawErrorPage(c);
+void ForgetLayout(FontPageState& s) {
+    s.layout = FontPageLayout{};
+    s.picture.current = false;
+}
 
-    DrawTitleLine(c);
-    DrawInfoRows(c);
-    if (BelowClient(c)) return c.y;
-    DrawSectionHeading(c, u"TEXT SAMPLES");
-    DrawSamples(c);
-    if (BelowClient(c)) return c.y;
-    ListCharacters(s);
-    DrawSectionHeading(c, FormatWide("CHARACTER MAP  \xC2\xB7  %d characters", int(s.codePoints.size())));
-    c.y += DrawCharMapGrid(c);
-    return c.y + margin;
+bool EnsurePageLayout(FontPageState& s, HDC dc, int clientWidth, int neededTo) {
+    FontPageLayout& layout = s.layout;
+    if (layout.valid && layout.width == clientWidth && (layout.complete || layout.height >= neededTo)) return true;
+    // Before the layout pass the first paint lays out only what it shows, and
+    // a little more: a line's glyphs may reach above its own top.
+    const int stopAt = s.layoutPending ? neededTo + Scaled(s, 200) : INT_MAX;
+    LayOutPage(s, dc, clientWidth, stopAt);
+    return layout.valid;
+}
+
+void PaintPageRows(FontPageState& s, HDC dc, int clientWidth, int top, int bottom) {
+    const PagePalette palette = PaletteFor(s.darkPalette);
+    SavedDC saved(dc);
+    // Items that reach beyond the rows are cut there: the rows beside them
+    // already show their part.
+    IntersectClipRect(dc, 0, top, clientWidth, bottom);
+    RECT rows{0, top, clientWidth, bottom};
+    SetBkColor(dc, palette.background);
+    ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &rows, nullptr, 0, nullptr);
+    SetBkMode(dc, TRANSPARENT);
+    const int pageTop = s.scrollPos + top;
+    const int pageBottom = s.scrollPos + bottom;
+    for (const PageItem& item : s.layout.items)
+        if (item.top < pageBottom && item.bottom > pageTop) PaintItem(s, dc, palette, item, pageTop, pageBottom);
+}
+
+int RenderPage(FontPageState& s, HDC dc, int clientWidth, int clientHeight, bool draw) {
+    if (!draw) {
+        LayOutPage(s, dc, clientWidth, INT_MAX);
+        return s.layout.height;
+    }
+    if (!EnsurePageLayout(s, dc, clientWidth, s.scrollPos + clientHeight)) return 0;
+    PaintPageRows(s, dc, clientWidth, 0, clientHeight);
+    return s.layout.height;
 }
 
 int DrawTextBlock(PageCanvas& c, HFONT font, const WideString& text, int x, int y, int width, UINT format,
-                  COLORREF colour) {
+                  PageItem::Ink ink) {
     SelectedObject selected(c.dc, font);
     RECT r{x, y, x + width, y + kMeasureHeight};
     DrawTextW(c.dc, W(text), int(text.size()), &r, format | DT_NOPREFIX | DT_CALCRECT);
     int height = std::max(1, int(r.bottom - r.top));
-    int scroll = c.state.scrollPos;
-    if (c.draw && y - scroll < c.clientHeight && y + height - scroll > 0) {
-        SetTextColor(c.dc, colour);
-        RECT out{x, y - scroll, x + width, y + height - scroll};
-        DrawTextW(c.dc, W(text), int(text.size()), &out, format | DT_NOPREFIX);
-    }
+    // DrawTextW clips to the rectangle: the block paints nothing outside it.
+    PageItem item;
+    item.kind = PageItem::Kind::Block;
+    item.ink = ink;
+    item.top = y;
+    item.bottom = y + height;
+    item.font = font;
+    item.rect = RECT{x, y, x + width, y + height};
+    item.format = format;
+    item.text = c.layout.texts.size();
+    c.layout.texts.push_back(text);
+    c.layout.items.push_back(item);
     return height;
 }
 
@@ -138,29 +243,51 @@ BaselineLine BaselineLineOf(HDC dc, HFONT font) {
     return BaselineLineOf(tm);
 }
 
+// How many characters of `text` from `pos` on fit into `maxWidth`, as
+// GetTextExtentExPointW of the whole rest answers. It is asked about a part
+// of the rest that grows until the answer lies inside it: the count that
+// fits depends only on the characters up to the first that does not, and a
+// long sample is then measured once, not once a line.
+static int FittingCharacters(HDC dc, const WideString& text, int pos, int maxWidth, const TEXTMETRICW& tm) {
+    const int rest = int(text.size()) - pos;
+    int asked = std::min(rest, 64);
+    for (;;) {
+        int fit = 0;
+        SIZE extent{};
+        GetTextExtentExPointW(dc, W(text) + pos, asked, maxWidth, &fit, nullptr, &extent);
+        if (fit == 0 && asked < rest) {
+            asked = rest;  // whether nothing fits or nothing was measured takes the whole rest
+            continue;
+        }
+        if (fit == 0 && ImpossibleExtent(tm, extent, rest)) return rest;
+        if (fit < asked || asked == rest) return fit;
+        asked = std::min(rest, asked * 2);
+    }
+}
+
 int DrawBaselineText(PageCanvas& c, HFONT font, const WideString& wanted, int x, int y, int maxWidth, bool singleLine,
-                     COLORREF colour) {
+                     PageItem::Ink ink) {
     SelectedObject selected(c.dc, font);
-    // The face's own font: its glyphs that would crash Wine's renderer stay out,
-    // in the measuring pass as in the drawing one so that both break alike.
-    const WideString text = DrawableText(c.dc, wanted);
+    // The face's own font: its glyphs that would crash Wine's renderer stay out.
+    const size_t textIndex = c.layout.texts.size();
+    c.layout.texts.push_back(DrawableText(c.dc, wanted));
+    const WideString& text = c.layout.texts.back();
     TEXTMETRICW tm{};
     GetTextMetricsW(c.dc, &tm);
     const BaselineLine line = BaselineLineOf(tm);
     const int lineHeight = line.height, ascent = line.ascent;
-    SetTextColor(c.dc, colour);
-    SetTextAlign(c.dc, TA_BASELINE | TA_LEFT);
+    // A line's glyphs are not clipped to the line: they may reach into the
+    // lines around it (by the font's whole height at most), and a paint of
+    // rows near the line draws it too.
+    const int reach = std::max(lineHeight, int(tm.tmHeight));
     const int length = int(text.size());
-    const int scroll = c.state.scrollPos;
     int pos = 0;
     int lineTop = y;
     while (pos < length) {
         while (pos < length && text[size_t(pos)] == u' ') ++pos;
         if (pos >= length) break;
-        int fit = 0;
-        SIZE extent{};
-        GetTextExtentExPointW(c.dc, W(text) + pos, length - pos, maxWidth, &fit, nullptr, &extent);
-        if (fit == 0 && ImpossibleExtent(tm, extent, length - pos)) fit = length - pos;
+        if (lineTop - reach >= c.stopAt) break;
+        int fit = FittingCharacters(c.dc, text, pos, maxWidth, tm);
         int n;
         if (pos + fit < length) {
             n = std::max(fit, 1);
@@ -173,28 +300,36 @@ int DrawBaselineText(PageCanvas& c, HFONT font, const WideString& wanted, int x,
         } else {
             n = fit;
         }
-        if (c.draw && lineTop - scroll >= c.clientHeight) break;
-        if (c.draw && lineTop - scroll + lineHeight > 0) DrawTextLine(c.dc, x, lineTop - scroll + ascent, W(text) + pos, n);
+        PageItem line;
+        line.kind = PageItem::Kind::Line;
+        line.ink = ink;
+        line.top = lineTop - reach;
+        line.bottom = lineTop + lineHeight + reach;
+        line.font = font;
+        line.x = x;
+        line.baseline = lineTop + ascent;
+        line.text = textIndex;
+        line.start = pos;
+        line.count = n;
+        c.layout.items.push_back(line);
         lineTop += lineHeight;
         pos += n;
         if (singleLine) break;
     }
-    SetTextAlign(c.dc, TA_LEFT | TA_TOP);
     return std::max(lineTop - y, lineHeight);
 }
 
 void DrawSectionHeading(PageCanvas& c, const WideString& text) {
     FontPageState& s = c.state;
     c.y += Scaled(s, 14);
-    c.y += DrawTextBlock(c, s.headingFont, text, c.margin, c.y, c.contentWidth, DT_SINGLELINE, c.palette.accent);
+    c.y += DrawTextBlock(c, s.headingFont, text, c.margin, c.y, c.contentWidth, DT_SINGLELINE, PageItem::Ink::Accent);
     c.y += Scaled(s, 4);
-    int lineY = c.y - s.scrollPos;
-    if (c.draw && lineY >= 0 && lineY <= c.clientHeight) {
-        GdiObject<HPEN> pen(CreatePen(PS_SOLID, 1, c.palette.rule));
-        SelectedObject selected(c.dc, pen.get());
-        MoveToEx(c.dc, c.margin, lineY, nullptr);
-        LineTo(c.dc, c.margin + c.contentWidth, lineY);
-    }
+    PageItem rule;
+    rule.kind = PageItem::Kind::Rule;
+    rule.top = c.y;
+    rule.bottom = c.y + 1;
+    rule.rect = RECT{c.margin, c.y, c.margin + c.contentWidth, c.y};
+    c.layout.items.push_back(rule);
     c.y += Scaled(s, 10);
 }
 
@@ -252,6 +387,7 @@ void ListCharacters(FontPageState& s) {
 }
 
 void ClearFontCache(FontPageState& s) {
+    ForgetLayout(s);
     for (auto& [key, font] : s.fontCache) DeleteObject(font);
     s.fontCache.clear();
     s.charMapDrawable.clear();

@@ -16,22 +16,30 @@ struct PagePalette {
 
 PagePalette PaletteFor(bool dark);
 
-// What one RenderPage call shares with the primitives and the sections.
+// What one layout pass shares with the primitives and the sections.
 struct PageCanvas {
     FontPageState& state;
-    HDC dc;
-    bool draw;
-    int clientHeight;
-    PagePalette palette;
+    HDC dc;  // measures; nothing is drawn into it
+    FontPageLayout& layout;
+    int stopAt;  // page coordinate below which a layout for the first paint may stop
     int margin;
     int labelWidth;
     int contentWidth;
     int y;  // running page coordinate
 };
 
-// Returns the page's height; when drawing, drawing ends below the client area
-// and the height is that of the page down to there.
+// With `draw` false lays the whole page out and returns its height. With
+// `draw` true paints the client area at `scrollPos` into dc; a page not laid
+// out yet is then laid out only down to below the client area, and the
+// height returned is that of the page down to there.
 int RenderPage(FontPageState& state, HDC dc, int clientWidth, int clientHeight, bool draw);
+// Paints the client rows [top, bottom) at `scrollPos`, and nothing else, from
+// a layout for the client width that reaches below them (EnsurePageLayout).
+void PaintPageRows(FontPageState& state, HDC dc, int clientWidth, int top, int bottom);
+// Lays the page out for `clientWidth` unless the layout there already reaches
+// page coordinate `neededTo`; dc measures. False if no layout could be made.
+bool EnsurePageLayout(FontPageState& state, HDC dc, int clientWidth, int neededTo);
+void ForgetLayout(FontPageState& state);
 void SelectFace(FontPageState& state, int index);
 
 HFONT ScalableFont(FontPageState& state, int pixelHeight);
@@ -42,6 +50,7 @@ HFONT CharMapFont(FontPageState& state);
 // the character map.
 void ListCharacters(FontPageState& state);
 HFONT RasterFont(FontPageState& state, int rasterIndex);
+// Deletes the face's fonts, and with them the layout and the picture that use them.
 void ClearFontCache(FontPageState& state);
 
 // The line height and ascent DrawBaselineText lays a font's lines out with.
@@ -52,14 +61,15 @@ struct BaselineLine {
 BaselineLine BaselineLineOf(const TEXTMETRICW& tm);
 BaselineLine BaselineLineOf(HDC dc, HFONT font);
 
+// The primitives measure and place their item; the paint draws it later.
 int DrawTextBlock(PageCanvas& c, HFONT font, const WideString& text, int x, int y, int width, UINT format,
-                  COLORREF colour);
+                  PageItem::Ink ink);
 // Text in one of the face's own fonts, without the characters whose glyphs
 // GDI cannot draw under Wine (see undrawable_glyphs.h).
 int DrawBaselineText(PageCanvas& c, HFONT font, const WideString& text, int x, int y, int maxWidth, bool singleLine,
-                     COLORREF colour);
+                     PageItem::Ink ink);
 void DrawSectionHeading(PageCanvas& c, const WideString& text);
-// Drawing, and the running page coordinate has passed the client area's bottom.
+// A layout for the first paint has reached below what that paint shows.
 bool BelowClient(const PageCanvas& c);
 
 // The raster size whose pixel height is closest to `target` (first of equals).

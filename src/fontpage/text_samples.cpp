@@ -94,7 +94,7 @@ void DrawSamples(PageCanvas& c) {
         if (sample.label != previousLabel) {
             const int labelTop = c.y + Scaled(s, 4);
             const int labelHeight = DrawTextBlock(c, s.smallFont, sample.label, c.margin, labelTop,
-                                                  c.labelWidth - Scaled(s, 8), DT_SINGLELINE, c.palette.accent);
+                                                  c.labelWidth - Scaled(s, 8), DT_SINGLELINE, PageItem::Ink::Accent);
             // The row is at least as tall as its label. A line shorter than the
             // label (the small sizes of a bitmap font) is lowered until its
             // baseline is level with the label's, so that the label stands
@@ -106,7 +106,7 @@ void DrawSamples(PageCanvas& c) {
         }
         previousLabel = sample.label;
         int height = DrawBaselineText(c, font, sample.text, c.margin + c.labelWidth, textTop,
-                                      c.contentWidth - c.labelWidth, false, c.palette.text);
+                                      c.contentWidth - c.labelWidth, false, PageItem::Ink::Text);
         c.y = std::max(textTop + height, rowBottom) + Scaled(s, 8);
         if (BelowClient(c)) return;
     }

@@ -77,6 +77,7 @@ public:
     PaintSession(const PaintSession&) = delete;
     PaintSession& operator=(const PaintSession&) = delete;
     HDC dc() const { return dc_; }
+    const RECT& rect() const { return ps_.rcPaint; }
 
 private:
     HWND hwnd_;
@@ -94,6 +95,7 @@ public:
     MemoryDC(const MemoryDC&) = delete;
     MemoryDC& operator=(const MemoryDC&) = delete;
     HDC get() const { return dc_; }
+    HDC Release() { return std::exchange(dc_, nullptr); }
 
 private:
     HDC dc_;
