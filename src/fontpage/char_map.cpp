@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <vector>
 
-#include "common/text.h"
 #include "fontpage/undrawable_glyphs.h"
 #include "win32/gdi_holders.h"
 #include "platform/win32/wide.h"
@@ -30,6 +29,16 @@ GridMetrics MetricsOf(const FontPageState& s, int contentWidth) {
     m.columns = std::max(1, contentWidth / std::max(1, m.cellWidth));
     m.rows = int((s.codePoints.size() + size_t(m.columns) - 1) / size_t(m.columns));
     return m;
+}
+
+// "U+0041" for a character, "0x41" for a byte code; returns the length.
+int CellLabel(uint32_t code, bool byteCode, wchar_t (&out)[8]) {
+    static const wchar_t kHex[] = L"0123456789ABCDEF";
+    const int digits = byteCode ? 2 : 4;
+    out[0] = byteCode ? L'0' : L'U';
+    out[1] = byteCode ? L'x' : L'+';
+    for (int d = 0; d < digits; ++d) out[2 + d] = kHex[(code >> (4 * (digits - 1 - d))) & 0xF];
+    return 2 + digits;
 }
 
 }  // namespace
@@ -101,50 +110,65 @@ void PaintCharMapRows(FontPageState& s, HDC dc, const PagePalette& palette, int 
     // 64-bit and billions wide in 32-bit, though it draws them with their true
     // advance: centred by TA_CENTER they would sit off-centre or off the page.
     const bool sfntStrike = s.charMapRasterIndex >= 0 && !s.byteCharMap;
+    const int baselineInCell = (tm.tmHeight + tm.tmExternalLeading > core * 9 / 5)
+                                   ? core * 35 / 100 + m.glyphArea / 2
+                                   : (m.glyphArea - tm.tmHeight) / 2 + tm.tmAscent;
+    struct Cell {
+        size_t index;
+        int left, top;
+    };
+    std::vector<Cell> cells;
     for (int r = first; r < end; ++r) {
         for (int col = 0; col < m.columns; ++col) {
             size_t i = size_t(r) * size_t(m.columns) + size_t(col);
             if (i >= count) break;
-            int left = margin + col * m.cellWidth;
-            int top = y0 + r * m.cellHeight - s.scrollPos;
-            Rectangle(dc, left, top, left + m.cellWidth + 1, top + m.cellHeight + 1);
-            {
-                SavedDC saved(dc);
-                IntersectClipRect(dc, left + 1, top + 1, left + m.cellWidth, top + m.glyphArea);
-                SelectObject(dc, glyphFont);
-                SetTextColor(dc, palette.text);
-                SetTextAlign(dc, TA_CENTER | TA_BASELINE);
-                int x = left + m.cellWidth / 2;
-                int baseline = (tm.tmHeight + tm.tmExternalLeading > core * 9 / 5)
-                                   ? top + core * 35 / 100 + m.glyphArea / 2
-                                   : top + (m.glyphArea - tm.tmHeight) / 2 + tm.tmAscent;
-                uint32_t code = s.codePoints[i];
-                if (s.byteCharMap) {
-                    char byte = char(code);
-                    TextOutA(dc, x, baseline, &byte, 1);
+            cells.push_back({i, margin + col * m.cellWidth, y0 + r * m.cellHeight - s.scrollPos});
+        }
+    }
+    // Frames, glyphs and labels each in one pass, each pass with its font
+    // selected once: they do not overlap (the glyph is cut to the frame's
+    // inside above the label's rectangle), so the order between them does
+    // not show.
+    for (const Cell& c : cells) Rectangle(dc, c.left, c.top, c.left + m.cellWidth + 1, c.top + m.cellHeight + 1);
+    {
+        SelectedObject selected(dc, glyphFont);
+        SetTextColor(dc, palette.text);
+        SetTextAlign(dc, TA_CENTER | TA_BASELINE);
+        for (const Cell& c : cells) {
+            const RECT inside{c.left + 1, c.top + 1, c.left + m.cellWidth, c.top + m.glyphArea};
+            const int x = c.left + m.cellWidth / 2;
+            const int baseline = c.top + baselineInCell;
+            uint32_t code = s.codePoints[c.index];
+            if (s.byteCharMap) {
+                char byte = char(code);
+                ExtTextOutA(dc, x, baseline, ETO_CLIPPED, &inside, &byte, 1, nullptr);
+            } else {
+                // A glyph Wine cannot draw keeps its cell and label, empty.
+                // The answer is kept: asking costs more than the cell's text.
+                uint8_t& drawable = s.charMapDrawable[c.index];
+                if (drawable == 0) drawable = GlyphDrawable(dc, code) ? 1 : 2;
+                wchar_t unit = wchar_t(code);
+                if (drawable != 1) continue;
+                SIZE extent{};
+                if (sfntStrike && GetTextExtentPoint32W(dc, &unit, 1, &extent) &&
+                    (extent.cx <= 0 || extent.cx > tm.tmMaxCharWidth)) {
+                    SetTextAlign(dc, TA_LEFT | TA_BASELINE);
+                    ExtTextOutW(dc, x - tm.tmAveCharWidth / 2, baseline, ETO_CLIPPED, &inside, &unit, 1, nullptr);
+                    SetTextAlign(dc, TA_CENTER | TA_BASELINE);
                 } else {
-                    // A glyph Wine cannot draw keeps its cell and label, empty.
-                    // The answer is kept: asking costs more than the cell's text.
-                    uint8_t& drawable = s.charMapDrawable[i];
-                    if (drawable == 0) drawable = GlyphDrawable(dc, code) ? 1 : 2;
-                    wchar_t unit = wchar_t(code);
-                    int drawX = x;
-                    SIZE extent{};
-                    if (drawable == 1 && sfntStrike && GetTextExtentPoint32W(dc, &unit, 1, &extent) &&
-                        (extent.cx <= 0 || extent.cx > tm.tmMaxCharWidth)) {
-                        SetTextAlign(dc, TA_LEFT | TA_BASELINE);
-                        drawX = x - tm.tmAveCharWidth / 2;
-                    }
-                    if (drawable == 1) TextOutW(dc, drawX, baseline, &unit, 1);
+                    ExtTextOutW(dc, x, baseline, ETO_CLIPPED, &inside, &unit, 1, nullptr);
                 }
             }
-            WideString label = s.byteCharMap ? FormatWide("0x%02X", unsigned(s.codePoints[i]))
-                                             : FormatWide("U+%04X", unsigned(s.codePoints[i]));
-            SelectedObject small(dc, s.smallFont);
-            SetTextColor(dc, palette.accent);
-            RECT labelRect{left, top + m.glyphArea, left + m.cellWidth, top + m.cellHeight};
-            DrawTextW(dc, W(label), int(label.size()), &labelRect, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
         }
+        SetTextAlign(dc, TA_LEFT | TA_TOP);
+    }
+    SelectedObject small(dc, s.smallFont);
+    SetTextColor(dc, palette.accent);
+    for (const Cell& c : cells) {
+        wchar_t label[8];
+        const int length = CellLabel(s.codePoints[c.index], s.byteCharMap, label);
+        RECT labelRect{c.left, c.top + m.glyphArea, c.left + m.cellWidth, c.top + m.cellHeight};
+        DrawTextW(dc, label, length, &labelRect, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
     }
 }
 
