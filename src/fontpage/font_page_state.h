@@ -94,9 +94,8 @@ struct PagePicture {
     HGDIOBJ previous = nullptr;
     int32_t width = 0;
     int32_t height = 0;
-    bool current = false;  // shows the page at `scrollPos` in the `dark` palette
+    bool current = false;  // shows the page at `scrollPos`
     int32_t scrollPos = 0;
-    bool dark = false;
 };
 
 struct FontPageState {

@@ -174,6 +174,7 @@ void OnKeyDown(FontPageState& s, WPARAM key, LPARAM flags) {
         case 'I':
             if (!ctrl) {
                 s.darkPalette = !s.darkPalette;
+                s.picture.current = false;  // painted whole in the new colours
                 InvalidateRect(s.hwnd, nullptr, FALSE);
                 return;
             }

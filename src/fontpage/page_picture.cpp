@@ -34,8 +34,8 @@ bool UpdatePagePicture(FontPageState& s, int width, int height) {
     if ((!p.dc || p.width != width || p.height != height) && !MakePicture(s, width, height)) return false;
     if (!EnsurePageLayout(s, p.dc, width, s.scrollPos + height)) return false;
     const int moved = p.scrollPos - s.scrollPos;  // > 0: the page moves down
-    if (p.current && p.dark == s.darkPalette && moved == 0) return true;
-    const bool whole = !p.current || p.dark != s.darkPalette || std::abs(moved) >= height;
+    if (p.current && moved == 0) return true;
+    const bool whole = !p.current || std::abs(moved) >= height;
     // Until the rows are painted the picture shows neither position; a paint
     // that fails half-way leaves it to be painted whole.
     p.current = false;
@@ -49,7 +49,6 @@ bool UpdatePagePicture(FontPageState& s, int width, int height) {
         PaintPageRows(s, p.dc, width, 0, moved);
     }
     p.scrollPos = s.scrollPos;
-    p.dark = s.darkPalette;
     p.current = true;
     return true;
 }
