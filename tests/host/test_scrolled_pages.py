@@ -79,16 +79,21 @@ class ScrolledPagesEqualFreshOnes(PluginTestCase):
         self.check(96)
 
     def test_at_192_dpi(self):
+        if hostlib.WINE_VERSION == 10:
+            # Measured: with LogPixels 192, GetDeviceCaps, GetDpiForSystem and
+            # GetDpiForWindow all give 96 there.
+            self.skipTest("Wine 10 gives a program that is not DPI-aware, as the host is, 96 dpi whatever the "
+                          "prefix's LogPixels says, as Windows does")
         # The resolution is the DPI test's prefix's, which one run at a time takes.
         os.makedirs(os.path.join(BUILD, "wine"), exist_ok=True)
         with open(os.path.join(BUILD, "wine", dpi_prefix(self.arch) + ".dpi-lock"), "w") as lock:
             fcntl.flock(lock, fcntl.LOCK_EX)
-            hostlib.keep_session(dpi_prefix(self.arch))
             old = os.environ.get("GW_WINE_PREFIX")
             try:
                 set_dpi = in_prefix(self.arch, "gw_in_system /usr/lib/wine/wine64 reg add "
                                                "'HKCU\\Control Panel\\Desktop' /v LogPixels /t REG_DWORD /d 192 /f")
                 self.assertEqual(set_dpi.returncode, 0, set_dpi.stderr.decode("utf-8", "replace"))
+                hostlib.keep_session(dpi_prefix(self.arch))
                 os.environ["GW_WINE_PREFIX"] = dpi_prefix(self.arch)
                 self.check(192)
             finally:
