@@ -14,6 +14,7 @@ from desktoplib import SHOTS, Desktop, desktop_required
 FONTS = os.path.join(hostlib.BUILD, "test-fonts")
 CORPUS = os.path.abspath(os.path.join(hostlib.ROOT, "..", "shared", "corpus"))
 PAGE_FONT = os.path.join(FONTS, "fonts-dejavu-core/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")
+CJK_FONT = os.path.join(FONTS, "fonts-noto-cjk/usr/share/fonts/opentype/noto/NotoSerifCJK-Regular.ttc")
 CHARSET = os.path.join(CORPUS, "atari8/raw/GOTHIC.FNT")
 RETRO_CLASS = "GlyphwickRetroWLX"
 
@@ -191,6 +192,36 @@ class FontPageOnDesktop(DesktopCase):
         self.assert_scrolled(down, further, 2 * WHEEL_STEP, "two notches scroll 120 pixels")
         lister.wheel(3)
         self.assertEqual(lister.page(lister.shot("wheel-up")), top)
+
+    def test_scrolled_screen_equals_a_page_painted_afresh(self):
+        """The screen's pixels after scroll steps, where the system moved the
+        window's contents and the page painted only the rows that came into
+        view, equal those of the page painted whole at that position (the
+        palette switched there and back paints it whole), in both palettes."""
+        steps = [("key", "Down"), ("key", "Down"), ("wheel", -1), ("key", "Next"), ("wheel", 1), ("key", "Up"),
+                 ("wheel", -3), ("key", "Next"), ("key", "Next"), ("key", "Prior"), ("wheel", -2), ("key", "Down")]
+        for path in (PAGE_FONT, CJK_FONT):
+            lister = self.open(path)
+            lister.move(WIDTH // 2, HEIGHT // 2)
+            for dark in (False, True):
+                if dark:
+                    lister.key("i")
+                previous = lister.page(lister.shot("afresh-start"))
+                for number, (kind, value) in enumerate(steps):
+                    if kind == "key":
+                        lister.key(value)
+                    else:
+                        lister.wheel(value)
+                    scrolled = lister.page(lister.shot("afresh-scrolled"))
+                    self.assertNotEqual(scrolled, previous, "step %d (%s %s) moves the page" % (number, kind, value))
+                    previous = scrolled
+                    if number % 4 == 3:
+                        lister.key("i", "i")
+                        fresh = lister.page(lister.shot("afresh-painted"))
+                        self.assertEqual(scrolled.difference_box(fresh), None,
+                                         "%s, %s palette, after step %d: the scrolled screen differs from the page "
+                                         "painted afresh" % (os.path.basename(path), "dark" if dark else "light",
+                                                             number))
 
     def test_keys_the_page_does_not_use_reach_the_lister(self):
         lister = self.open(PAGE_FONT)
