@@ -136,6 +136,8 @@ void PrintUsage() {
         "                        zoom, mode, next file (the last); closes in ORDER (e.g. 2,0,1,3)\n"
         "  --font-memory N SOURCE  up to N opens of the files of SOURCE in turn; what each showed\n"
         "  --interactive         shows the window and runs its message loop\n"
+        "  --shown               shows the window before the actions (no message loop): the plug-in\n"
+        "                        paints as on a screen, and its window scrolls its own pixels\n"
         "  --windows-fonts       the plug-in's font registration and enumeration as Windows documents\n"
         "                        them, not as Wine does: faces registered from memory are never\n"
         "                        enumerated, file registrations are listed until removed, removal\n"
@@ -186,6 +188,8 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::wstring>& arg
             options.detectSize = *size;
         } else if (name == "--interactive") {
             options.interactive = true;
+        } else if (name == "--shown") {
+            options.shown = true;
         } else if (name == "--timing") {
             options.timing = true;
         } else if (name == "--keep-session") {

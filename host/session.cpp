@@ -87,7 +87,10 @@ int HostSession::Run() {
     }
     // Shown before the actions, so that they act on a window as a person
     // would see it; a forwarded Escape may already close it.
-    if (options_.interactive && state_.pluginWindow) ShowListerWindow(lister_, state_);
+    if ((options_.interactive || options_.shown) && state_.pluginWindow) {
+        ShowListerWindow(lister_, state_);
+        PumpMessages();
+    }
     for (const Action& action : options_.actions) RunAction(action);
     if (options_.interactive && state_.pluginWindow) RunMessageLoop(lister_);
 

@@ -116,12 +116,13 @@ void OnPaint(FontPageState& s) {
     PostLayoutCompletion(s);
 }
 
-// The window's picture, as the screen shows it: kept up to date by every
-// scroll step, so a capture sees what the steps made of it.
+// A window that has its picture hands out what it shows: the picture that
+// the scroll steps since its last whole paint made. Otherwise the page is
+// painted straight into dc, which costs no more than a first paint.
 void OnPrintClient(FontPageState& s, HDC dc) {
     RECT r{};
     GetClientRect(s.hwnd, &r);
-    if (UpdatePagePicture(s, r.right - r.left, r.bottom - r.top)) {
+    if (s.picture.current && UpdatePagePicture(s, r.right - r.left, r.bottom - r.top)) {
         CopyPagePicture(s, dc, r);
     } else {
         RenderPage(s, dc, r.right - r.left, r.bottom - r.top, true);

@@ -1,8 +1,9 @@
 """A scrolled font page shows what a page drawn afresh at that position
 shows, pixel for pixel. The window keeps its picture between paints and a
-scroll step moves it and draws only the rows that come into view; the
-host's capture (WM_PRINTCLIENT) copies that kept picture, so each capture
-after a step is what the window shows after all the steps before it. Each
+scroll step moves it and draws only the rows that come into view; in a
+shown window (--shown: its paints arrive) the host's capture
+(WM_PRINTCLIENT) copies that kept picture, so each capture after a step is
+what the window shows after all the steps before it. Each
 sequence runs twice: once as it is, once with the palette switched there
 and back before every capture, which paints the whole picture afresh; the
 captures must be equal. The sequences mix line, page and wheel steps in
@@ -43,7 +44,7 @@ class ScrolledPagesEqualFreshOnes(PluginTestCase):
         folder = os.path.join(SHOTS, "%s-%d-%s" % (self.arch, dpi, tag), "fresh" if fresh else "scrolled")
         shutil.rmtree(folder, ignore_errors=True)
         os.makedirs(folder)
-        args = [path, "--size", "%dx%d" % SIZE]
+        args = [path, "--size", "%dx%d" % SIZE, "--shown"]
         shots = []
         for i, step in enumerate([[]] + STEPS):
             shots.append(os.path.join(folder, "%02d.png" % i))
