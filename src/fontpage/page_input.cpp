@@ -103,8 +103,8 @@ void ScrollTo(FontPageState& s, int target) {
     // one of its whole client area: what it shows is not what the picture showed.
     RECT r{};
     GetClientRect(s.hwnd, &r);
-    const bool shown = s.picture.current && !GetUpdateRect(s.hwnd, nullptr, FALSE);
-    if (shown && UpdatePagePicture(s, r.right - r.left, r.bottom - r.top)) {
+    const bool showsPicture = s.picture.current && !GetUpdateRect(s.hwnd, nullptr, FALSE);
+    if (showsPicture && UpdatePagePicture(s, r.right - r.left, r.bottom - r.top)) {
         ScrollWindowEx(s.hwnd, 0, moved, nullptr, nullptr, nullptr, nullptr, SW_INVALIDATE);
     } else {
         InvalidateRect(s.hwnd, nullptr, FALSE);
