@@ -138,6 +138,8 @@ void PrintUsage() {
         "  --interactive         shows the window and runs its message loop\n"
         "  --shown               shows the window before the actions (no message loop): the plug-in\n"
         "                        paints as on a screen, and its window scrolls its own pixels\n"
+        "  --dpi-aware           declares the process DPI-aware (SetProcessDPIAware) before any\n"
+        "                        window: Wine 10, like Windows, gives other processes 96 dpi\n"
         "  --windows-fonts       the plug-in's font registration and enumeration as Windows documents\n"
         "                        them, not as Wine does: faces registered from memory are never\n"
         "                        enumerated, file registrations are listed until removed, removal\n"
@@ -190,6 +192,8 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::wstring>& arg
             options.interactive = true;
         } else if (name == "--shown") {
             options.shown = true;
+        } else if (name == "--dpi-aware") {
+            options.dpiAware = true;
         } else if (name == "--timing") {
             options.timing = true;
         } else if (name == "--keep-session") {

@@ -53,7 +53,8 @@ struct HostOptions {
     int detectSize = 2048;
     int watchdogSeconds = 600;
     bool interactive = false;
-    bool shown = false;  // --shown: the window on the screen, its paints delivered, without the message loop
+    bool shown = false;
+    bool dpiAware = false;  // --dpi-aware: the process takes the system's resolution itself  // --shown: the window on the screen, its paints delivered, without the message loop
     bool timing = false;
     bool windowsFonts = false;
     // --keep-session: the seconds to wait instead of anything else (0: not asked).

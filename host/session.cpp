@@ -67,6 +67,7 @@ HostSession::~HostSession() {
 }
 
 int HostSession::Run() {
+    if (options_.dpiAware) SetProcessDPIAware();
     std::wstring title = L"glyphwick-host";
     if (!currentFile_.empty()) title += L" - " + currentFile_;
     lister_ = CreateListerWindow(state_, options_.width, options_.height, title.c_str());

@@ -44,7 +44,9 @@ class ScrolledPagesEqualFreshOnes(PluginTestCase):
         folder = os.path.join(SHOTS, "%s-%d-%s" % (self.arch, dpi, tag), "fresh" if fresh else "scrolled")
         shutil.rmtree(folder, ignore_errors=True)
         os.makedirs(folder)
-        args = [path, "--size", "%dx%d" % SIZE, "--shown"]
+        # Wine 10 gives a process that is not DPI-aware 96 dpi whatever the
+        # prefix says, as Windows does: the host declares itself aware.
+        args = [path, "--size", "%dx%d" % SIZE, "--shown"] + (["--dpi-aware"] if dpi != 96 else [])
         shots = []
         for i, step in enumerate([[]] + STEPS):
             shots.append(os.path.join(folder, "%02d.png" % i))
@@ -80,11 +82,6 @@ class ScrolledPagesEqualFreshOnes(PluginTestCase):
         self.check(96)
 
     def test_at_192_dpi(self):
-        if hostlib.WINE_VERSION == 10:
-            # Measured: with LogPixels 192, GetDeviceCaps, GetDpiForSystem and
-            # GetDpiForWindow all give 96 there.
-            self.skipTest("Wine 10 gives a program that is not DPI-aware, as the host is, 96 dpi whatever the "
-                          "prefix's LogPixels says, as Windows does")
         # The resolution is the DPI test's prefix's, which one run at a time takes.
         os.makedirs(os.path.join(BUILD, "wine"), exist_ok=True)
         with open(os.path.join(BUILD, "wine", dpi_prefix(self.arch) + ".dpi-lock"), "w") as lock:
