@@ -88,10 +88,12 @@ class ScrolledPagesEqualFreshOnes(PluginTestCase):
             fcntl.flock(lock, fcntl.LOCK_EX)
             old = os.environ.get("GW_WINE_PREFIX")
             try:
+                # The session first: it makes the prefix, which a first use
+                # would make afresh over the setting.
+                hostlib.keep_session(dpi_prefix(self.arch))
                 set_dpi = in_prefix(self.arch, "gw_in_system /usr/lib/wine/wine64 reg add "
                                                "'HKCU\\Control Panel\\Desktop' /v LogPixels /t REG_DWORD /d 192 /f")
                 self.assertEqual(set_dpi.returncode, 0, set_dpi.stderr.decode("utf-8", "replace"))
-                hostlib.keep_session(dpi_prefix(self.arch))
                 os.environ["GW_WINE_PREFIX"] = dpi_prefix(self.arch)
                 self.check(192)
             finally:
