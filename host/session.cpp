@@ -129,6 +129,8 @@ bool HostSession::NeedWindow(const char* what) {
 }
 
 void HostSession::RunAction(const Action& action) {
+    LARGE_INTEGER start;
+    QueryPerformanceCounter(&start);
     switch (action.kind) {
         case ActionKind::Keys: DoKeys(action); break;
         case ActionKind::Wheel:
@@ -155,6 +157,10 @@ void HostSession::RunAction(const Action& action) {
         case ActionKind::FontMemory: DoConditions(action); break;
     }
     PumpMessages();
+    // A step of input and what it made the plug-in do: in a shown window
+    // (--shown) the paints it asked for too.
+    if (options_.timing && (action.kind == ActionKind::Keys || action.kind == ActionKind::Wheel))
+        Fact("timing %s %.3f", action.kind == ActionKind::Keys ? "keys" : "wheel", MillisecondsSince(start));
 }
 
 void HostSession::DoKeys(const Action& action) {
