@@ -87,13 +87,16 @@ struct FontPageLayout {
 };
 
 // The client area's picture, kept between paints: a scroll step moves it and
-// draws only the rows that come into view.
+// draws only the rows that come into view. Its rows form a ring: client row
+// y is the bitmap's row (origin + y) mod height, so a step moves the origin,
+// not the pixels.
 struct PagePicture {
     HDC dc = nullptr;
     HBITMAP bitmap = nullptr;
     HGDIOBJ previous = nullptr;
     int32_t width = 0;
     int32_t height = 0;
+    int32_t origin = 0;
     bool current = false;  // shows the page at `scrollPos`
     int32_t scrollPos = 0;
 };

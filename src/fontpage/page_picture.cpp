@@ -1,5 +1,6 @@
 #include "fontpage/page_picture.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "fontpage/page_renderer.h"
@@ -26,6 +27,22 @@ bool MakePicture(FontPageState& s, int width, int height) {
     return true;
 }
 
+// Paints the client rows [top, bottom) into the ring, where they may wrap
+// round its end.
+void PaintRingRows(FontPageState& s, int width, int top, int bottom) {
+    PagePicture& p = s.picture;
+    const int wrapAt = p.height - p.origin;  // the first client row at the bitmap's top
+    auto paint = [&](int from, int to, int offset) {
+        if (from >= to) return;
+        POINT old{};
+        SetViewportOrgEx(p.dc, 0, offset, &old);
+        PaintPageRows(s, p.dc, width, from, to);
+        SetViewportOrgEx(p.dc, old.x, old.y, nullptr);
+    };
+    paint(top, std::min(bottom, wrapAt), p.origin);
+    paint(std::max(top, wrapAt), bottom, p.origin - p.height);
+}
+
 }  // namespace
 
 bool UpdatePagePicture(FontPageState& s, int width, int height) {
@@ -40,13 +57,15 @@ bool UpdatePagePicture(FontPageState& s, int width, int height) {
     // that fails half-way leaves it to be painted whole.
     p.current = false;
     if (whole) {
-        PaintPageRows(s, p.dc, width, 0, height);
-    } else if (moved < 0) {
-        BitBlt(p.dc, 0, 0, width, height + moved, p.dc, 0, -moved, SRCCOPY);
-        PaintPageRows(s, p.dc, width, height + moved, height);
+        p.origin = 0;
+        PaintRingRows(s, width, 0, height);
     } else {
-        BitBlt(p.dc, 0, moved, width, height - moved, p.dc, 0, 0, SRCCOPY);
-        PaintPageRows(s, p.dc, width, 0, moved);
+        p.origin = ((p.origin - moved) % height + height) % height;
+        if (moved < 0) {
+            PaintRingRows(s, width, height + moved, height);
+        } else {
+            PaintRingRows(s, width, 0, moved);
+        }
     }
     p.scrollPos = s.scrollPos;
     p.current = true;
@@ -54,7 +73,13 @@ bool UpdatePagePicture(FontPageState& s, int width, int height) {
 }
 
 void CopyPagePicture(const FontPageState& s, HDC dc, const RECT& r) {
-    BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, s.picture.dc, r.left, r.top, SRCCOPY);
+    const PagePicture& p = s.picture;
+    const int wrapAt = p.height - p.origin;
+    auto copy = [&](int from, int to, int offset) {
+        if (from < to) BitBlt(dc, r.left, from, r.right - r.left, to - from, p.dc, r.left, from + offset, SRCCOPY);
+    };
+    copy(r.top, std::min(int(r.bottom), wrapAt), p.origin);
+    copy(std::max(int(r.top), wrapAt), r.bottom, p.origin - p.height);
 }
 
 void ReleasePagePicture(FontPageState& s) {
