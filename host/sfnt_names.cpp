@@ -11,13 +11,13 @@ uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) <<
 
 bool IsSfntTag(uint32_t tag) { return tag == 0x00010000 || tag == 0x4F54544F /* OTTO */ || tag == 0x74727565 /* true */; }
 
-// The names of the face whose table directory starts at `face`.
-bool ReadFace(const uint8_t* data, size_t size, size_t face, SfntNames& out) {
-    if (face > size || size - face < 12 || !IsSfntTag(U32(data + face))) return false;
-    const uint16_t tables = U16(data + face + 4);
-    if ((size - face - 12) / 16 < tables) return false;
+// The names of the face whose table directory starts at `at`.
+bool ReadFace(const uint8_t* data, size_t size, size_t at, SfntNames& out) {
+    if (at > size || size - at < 12 || !IsSfntTag(U32(data + at))) return false;
+    const uint16_t tables = U16(data + at + 4);
+    if ((size - at - 12) / 16 < tables) return false;
     for (uint16_t t = 0; t < tables; ++t) {
-        const uint8_t* record = data + face + 12 + size_t(t) * 16;
+        const uint8_t* record = data + at + 12 + size_t(t) * 16;
         if (U32(record) != 0x6E616D65 /* name */) continue;
         const size_t offset = U32(record + 8), length = U32(record + 12);
         if (offset > size || size - offset < length || length < 6) return true;
@@ -25,6 +25,7 @@ bool ReadFace(const uint8_t* data, size_t size, size_t face, SfntNames& out) {
         const uint16_t count = U16(table + 2);
         const size_t strings = U16(table + 4);
         if ((length - 6) / 12 < count) return true;
+        SfntNames face;
         for (uint16_t i = 0; i < count; ++i) {
             const uint8_t* r = table + 6 + size_t(i) * 12;
             const uint16_t platform = U16(r), encoding = U16(r + 2), id = U16(r + 6);
@@ -41,8 +42,14 @@ bool ReadFace(const uint8_t* data, size_t size, size_t face, SfntNames& out) {
                 continue;
             }
             if (name.empty()) continue;
-            (id == 1 ? out.families : out.fullNames).insert(name);
+            // GDI reports face names in LOGFONTW's 32 and full names in
+            // ENUMLOGFONTEXW's 64 units, a terminating zero included.
+            if (id == 1) face.families.insert(name.substr(0, LF_FACESIZE - 1));
+            else face.fullNames.insert(name.substr(0, LF_FULLFACESIZE - 1));
         }
+        out.families.insert(face.families.begin(), face.families.end());
+        out.fullNames.insert(face.fullNames.begin(), face.fullNames.end());
+        if (face.fullNames.empty()) out.familiesWithoutFullName.insert(face.families.begin(), face.families.end());
         return true;
     }
     return true;

@@ -12,9 +12,14 @@
 
 namespace gw::host {
 
+// Each name as GDI reports it: cut to what its field holds.
 struct SfntNames {
     std::set<std::wstring> families;   // name ID 1, every language
     std::set<std::wstring> fullNames;  // name ID 4, every language
+    // The families of the faces that have no full name: GDI may list such
+    // a face under a full name of its own making, which no name table holds
+    // (Wine lists it under an empty one).
+    std::set<std::wstring> familiesWithoutFullName;
 };
 
 // False (and nothing added) when the data is no SFNT font or collection.

@@ -157,8 +157,9 @@ std::set<Identity> Listed(const SfntNames& names) {
 }
 
 // The faces a registration holds: those it brought, and those of its full
-// names (or, for faces without one, its family names) that registrations
-// made here brought before and Wine therefore did not list anew.
+// names (or, for the data's faces that have none, its family names: GDI
+// lists those under a full name of its own making) that registrations made
+// here brought before and Wine therefore did not list anew.
 std::set<Identity> Held(Books& books, const std::set<Identity>& before, const std::set<Identity>& after,
                         const SfntNames& names) {
     std::set<Identity> held;
@@ -168,7 +169,9 @@ std::set<Identity> Held(Books& books, const std::set<Identity>& before, const st
     for (const Identity& id : books.introduced) {
         std::wstring face, full;
         NamesOf(id, face, full);
-        bool mine = full.empty() ? names.families.count(WithoutAt(face)) > 0 : names.fullNames.count(WithoutAt(full)) > 0;
+        bool mine = names.fullNames.count(WithoutAt(full)) > 0 ||
+                    names.familiesWithoutFullName.count(WithoutAt(face)) > 0 ||
+                    (full.empty() && names.families.count(WithoutAt(face)) > 0);
         if (mine) held.insert(id);
     }
     return held;

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 NATIVE_PKGS="g++ cmake ninja-build pkg-config clang libclang-rt-14-dev googletest libgtest-dev libgmock-dev libbenchmark-dev libwoff-dev libbrotli-dev zlib1g-dev libpng-dev libfreetype-dev woff2 woff-tools python3-fonttools python3-pil"
-WIN_PKGS="g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev wine wine64 dpkg-dev"
+WIN_PKGS="g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev wine wine64 dpkg-dev locales"
 I386_PKGS="wine32:i386"
 # The desktop test: a virtual X server, input from outside, screenshots.
 DESKTOP_PKGS="xvfb xdotool x11-apps x11-utils"
@@ -58,3 +58,11 @@ if ! "$(dirname "$0")/i386-exec" --native &&
     $SUDO apt-get update -qq
     $SUDO apt-get install -y -qq -t bookworm-backports --no-install-recommends qemu-user >/dev/null
 fi
+
+# The locales the host tests run Wine under besides C (tests/host/test_locales.py):
+# Wine takes its language from LANG, and only where glibc has the locale.
+for wanted in ja_JP zh_CN; do
+    if ! locale -a 2>/dev/null | grep -qix "$wanted.utf-\?8"; then
+        $SUDO localedef -i "$wanted" -c -f UTF-8 -A /usr/share/locale/locale.alias "$wanted.UTF-8"
+    fi
+done

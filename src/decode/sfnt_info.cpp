@@ -1,5 +1,6 @@
 #include "decode/sfnt_info.h"
 
+#include <algorithm>
 #include <charconv>
 #include <new>
 
@@ -105,6 +106,9 @@ bool Read(ByteSpan data, SfntInfo& info, uint32_t faceIndex) {
         {13, &SfntInfo::license},
     };
     for (const auto& n : names) info.*n.field = ReadNameString(data, name, n.id);
+    info.familiesAnyLanguage = ReadNameStrings(data, name, 1);
+    info.subfamiliesAnyLanguage = ReadNameStrings(data, name, 2);
+    info.fullNamesAnyLanguage = ReadNameStrings(data, name, 4);
 
     ByteSpan head = TableBytes(data, FindSfntTable(data, *directory, "head"));
     if (head.size() >= 20) info.unitsPerEm = *BeU16At(head, 18);
@@ -150,15 +154,25 @@ SfntTableRef FindSfntTable(ByteSpan data, uint32_t directoryOffset, const char t
     return {};
 }
 
-WideString ReadNameString(ByteSpan data, const SfntTableRef& nameTable, uint16_t nameId) {
+namespace {
+
+// The text of one name record of platform PLATFORM.
+WideString DecodeName(uint16_t platform, ByteSpan bytes) {
+    if (platform == kPlatformMacintosh) return MacRomanToWide(bytes);
+    WideString text;
+    text.reserve(bytes.size() / 2);
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) text.push_back(char16_t(*BeU16At(bytes, i)));
+    return text;
+}
+
+// Calls visit(platform, language, bytes) for every record of NAME_ID whose
+// string lies inside the table.
+template <typename Visit>
+void ForEachNameRecord(ByteSpan data, const SfntTableRef& nameTable, uint16_t nameId, Visit visit) {
     ByteSpan table = TableBytes(data, nameTable);
-    if (table.size() < 6) return {};
+    if (table.size() < 6) return;
     uint16_t count = *BeU16At(table, 2);
     uint16_t storage = *BeU16At(table, 4);
-
-    int bestScore = 0;
-    uint16_t bestPlatform = 0;
-    ByteSpan best;
     for (uint32_t i = 0; i < count; ++i) {
         uint64_t record = 6 + 12 * uint64_t(i);
         if (!RangeFits(record, 12, table.size())) break;
@@ -170,19 +184,37 @@ WideString ReadNameString(ByteSpan data, const SfntTableRef& nameTable, uint16_t
         if (id != nameId) continue;
         uint64_t start = uint64_t(storage) + offset;
         if (!RangeFits(start, length, table.size())) continue;
+        visit(platform, language, table.subspan(size_t(start), length));
+    }
+}
+
+}  // namespace
+
+WideString ReadNameString(ByteSpan data, const SfntTableRef& nameTable, uint16_t nameId) {
+    int bestScore = 0;
+    uint16_t bestPlatform = 0;
+    ByteSpan best;
+    ForEachNameRecord(data, nameTable, nameId, [&](uint16_t platform, uint16_t language, ByteSpan bytes) {
         int score = NameScore(platform, language);
         if (score > bestScore) {
             bestScore = score;
             bestPlatform = platform;
-            best = table.subspan(size_t(start), length);
+            best = bytes;
         }
-    }
+    });
     if (bestScore == 0) return {};
-    if (bestPlatform == kPlatformMacintosh) return MacRomanToWide(best);
-    WideString text;
-    text.reserve(best.size() / 2);
-    for (size_t i = 0; i + 1 < best.size(); i += 2) text.push_back(char16_t(*BeU16At(best, i)));
-    return text;
+    return DecodeName(bestPlatform, best);
+}
+
+std::vector<WideString> ReadNameStrings(ByteSpan data, const SfntTableRef& nameTable, uint16_t nameId) {
+    std::vector<WideString> names;
+    ForEachNameRecord(data, nameTable, nameId, [&](uint16_t platform, uint16_t language, ByteSpan bytes) {
+        if (NameScore(platform, language) == 0) return;
+        WideString text = DecodeName(platform, bytes);
+        if (!text.empty() && std::find(names.begin(), names.end(), text) == names.end())
+            names.push_back(std::move(text));
+    });
+    return names;
 }
 
 bool ReadSfntInfo(ByteSpan data, SfntInfo& info, uint32_t faceIndex) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "common/byte_reader.h"
 #include "common/types.h"
@@ -30,6 +31,12 @@ struct SfntInfo {
     WideString description;     // 10
     WideString license;         // 13
     WideString axes;            // fvar axes as text, e.g. "wght 100–900, wdth 75–125"
+    // Every readable record of names 1, 2 and 4, in whatever language: GDI
+    // names a face in the user's language where the font has it, so these,
+    // not the US English strings above, tell which face GDI is listing.
+    std::vector<WideString> familiesAnyLanguage;
+    std::vector<WideString> subfamiliesAnyLanguage;
+    std::vector<WideString> fullNamesAnyLanguage;
 };
 
 struct SfntTableRef {
@@ -41,5 +48,8 @@ struct SfntTableRef {
 bool ReadSfntInfo(ByteSpan data, SfntInfo& info, uint32_t faceIndex);
 SfntTableRef FindSfntTable(ByteSpan data, uint32_t directoryOffset, const char tag[4]);
 WideString ReadNameString(ByteSpan data, const SfntTableRef& nameTable, uint16_t nameId);
+// Every distinct, non-empty string of a name ID that the platforms above
+// spell readably (Windows and Unicode in any language, Macintosh English).
+std::vector<WideString> ReadNameStrings(ByteSpan data, const SfntTableRef& nameTable, uint16_t nameId);
 
 }  // namespace gw

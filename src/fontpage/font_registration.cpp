@@ -7,6 +7,7 @@
 #include "common/text.h"
 #include "decode/gdi_input_check.h"
 #include "decode/sfnt_info.h"
+#include "fontpage/face_identity.h"
 #include "fontpage/load_steps.h"
 #include "platform/win32/wide.h"
 
@@ -142,7 +143,7 @@ std::vector<EnumeratedFace> MatchFonResources(const FontPageState& state) {
     return result;
 }
 
-void LookupFacesByName(const FontPageState& state, const WideString& family, const WideString& wanted,
+void LookupFacesByName(const FontPageState& state, const WideString& family, const SfntInfo* fileFace,
                        const std::vector<EnumeratedFace>& allFaces, std::set<WideString>& seen,
                        std::vector<EnumeratedFace>& result) {
     if (family.empty()) return;
@@ -152,10 +153,12 @@ void LookupFacesByName(const FontPageState& state, const WideString& family, con
             if (e.fullName.size() >= family.size() && e.fullName.compare(0, family.size(), family) == 0)
                 list.push_back(e);
     }
-    bool exact = wanted.empty() ||
-                 std::any_of(list.begin(), list.end(), [&](const EnumeratedFace& e) { return e.fullName == wanted; });
     for (auto& e : list) {
-        if (exact && !wanted.empty() && e.fullName != wanted) continue;
+        // A face found by name is the file's only when it carries the names
+        // of a face of the file: where the file's own registration is not
+        // listed (Windows lists no memory font), the name or its prefix finds
+        // other fonts, and the file fallback is to run instead.
+        if (fileFace && !EntryIsFaceOf(e, *fileFace)) continue;
         if (!seen.insert(FaceKey(e)).second) continue;
         result.push_back(std::move(e));
     }
@@ -166,17 +169,16 @@ namespace {
 // The whole enumeration lists one style of each family, so the new-face
 // difference of a collection whose faces share a family (a Regular and a Bold)
 // finds only one of them. The faces of the file it missed are enumerated by
-// their family and taken where the full name is the face's own.
+// their family and taken where they carry the face's own names.
 void AddFacesTheDifferenceMissed(const FontPageState& state, std::vector<EnumeratedFace>& result) {
-    std::set<WideString> names, keys;
-    for (const auto& e : result) {
-        names.insert(e.fullName);
-        keys.insert(FaceKey(e));
-    }
+    std::set<WideString> keys;
+    for (const auto& e : result) keys.insert(FaceKey(e));
     for (const SfntInfo& info : state.sfntFaces) {
-        if (info.fullName.empty() || info.family.empty() || !names.insert(info.fullName).second) continue;
+        if (info.family.empty()) continue;
+        if (std::any_of(result.begin(), result.end(), [&](const EnumeratedFace& e) { return EntryIsFaceOf(e, info); }))
+            continue;
         for (auto& e : EnumerateFaces(&info.family))
-            if (e.fullName == info.fullName && keys.insert(FaceKey(e)).second) result.push_back(std::move(e));
+            if (EntryIsFaceOf(e, info) && keys.insert(FaceKey(e)).second) result.push_back(std::move(e));
     }
 }
 
@@ -204,12 +206,12 @@ std::vector<EnumeratedFace> CollectFaces(FontPageState& state, const std::set<Wi
             for (int i = 0; i < count; ++i) {
                 SfntInfo info;
                 if (ReadSfntInfo(ByteSpan(sfntData.data(), sfntData.size()), info, uint32_t(i)))
-                    LookupFacesByName(state, info.family, info.fullName, allFaces, seen, result);
+                    LookupFacesByName(state, info.family, &info, allFaces, seen, result);
             }
         } else {
-            LookupFacesByName(state, state.resourceDescription, {}, allFaces, seen, result);
+            LookupFacesByName(state, state.resourceDescription, nullptr, allFaces, seen, result);
             if (result.empty() && state.fon.valid)
-                LookupFacesByName(state, state.fon.resources.front().faceName, {}, allFaces, seen, result);
+                LookupFacesByName(state, state.fon.resources.front().faceName, nullptr, allFaces, seen, result);
         }
     }
     return result;

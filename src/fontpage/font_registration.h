@@ -22,8 +22,10 @@ std::vector<EnumeratedFace> CollectFaces(FontPageState& state, const std::set<Wi
                                          const FontBytes& sfntData);
 std::vector<EnumeratedFace> MatchFonResources(const FontPageState& state);
 // allFaces: the whole enumeration, taken once by the caller for the prefix
-// search of every face it looks up.
-void LookupFacesByName(const FontPageState& state, const WideString& family, const WideString& wanted,
+// search of every face it looks up. fileFace: the face of the file looked
+// for, whose names an entry must carry to be taken; null takes every entry
+// (resource fonts, whose files are always registered by path).
+void LookupFacesByName(const FontPageState& state, const WideString& family, const SfntInfo* fileFace,
                        const std::vector<EnumeratedFace>& allFaces, std::set<WideString>& seen,
                        std::vector<EnumeratedFace>& result);
 // Leaves out the vertical-writing twins GDI lists beside faces with a CJK

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "common/text.h"
+#include "fontpage/face_identity.h"
 
 namespace gw {
 namespace {
@@ -49,23 +50,9 @@ WideString TypeText(const FontPageState& s, const FaceRecord& f) {
 }
 
 void AddSfntRows(FontPageState& s, const FaceRecord& f) {
-    const SfntInfo* p = nullptr;
-    for (const auto& info : s.sfntFaces) {
-        if (!info.fullName.empty() && info.fullName == f.name) {
-            p = &info;
-            break;
-        }
-    }
-    // GDI names the vertical-writing face of a CJK font "@" + its full name;
-    // it is the same face of the file, not face 0.
-    if (!p && f.name.size() > 1 && f.name[0] == u'@') {
-        for (const auto& info : s.sfntFaces) {
-            if (!info.fullName.empty() && info.fullName == f.name.substr(1)) {
-                p = &info;
-                break;
-            }
-        }
-    }
+    // The face's own tables, found by names that do not depend on the
+    // user's language; face 0's when no face of the file carries its names.
+    const SfntInfo* p = FileFaceOf(f, s.sfntFaces);
     if (!p) p = &s.sfnt;
     AddRow(s, u"Style", p->subfamily);
     AddRow(s, u"Full name", p->fullName);
