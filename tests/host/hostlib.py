@@ -13,7 +13,9 @@ Test files (tests/host/test_*.py) use:
                                             the host's --windows-fonts: Windows' semantics)
     WINE_VERSION, ArchTestCase.wine         the Wine the run uses (8 or 10)
     keep_session(prefix), end_session(prefix)  a prefix's session kept up between runs, and ended
+    in_locale(locale)                       runs within it go to a prefix of that locale's own
 """
+import contextlib
 import functools
 import io
 import os
@@ -163,6 +165,40 @@ def end_session(prefix):
     env = dict(os.environ, GW_WINE_PREFIX=prefix)
     subprocess.run(_wine_env_command("win64", '"$GW_WINESERVER" -k'), env=env, stdin=subprocess.DEVNULL,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+
+
+# The locales the tests run Wine under besides C; tools/install-deps.sh
+# makes glibc's, without which Wine falls back to English.
+OTHER_LOCALES = ("ja_JP.UTF-8", "zh_CN.UTF-8")
+
+
+@contextlib.contextmanager
+def in_locale(locale):
+    """Within it, Wine runs under LOCALE (a glibc locale name; "C" changes
+    nothing) in a prefix of that locale's own beside the current one, its
+    session kept up meanwhile and ended afterwards: Wine takes its language
+    from the environment when a program starts, and keeps what it learnt of
+    the fonts under one language in the prefix's registry."""
+    if locale == "C":
+        yield
+        return
+    installed = subprocess.run(["locale", "-a"], capture_output=True, text=True).stdout.lower().split()
+    if locale.lower().replace("utf-8", "utf8") not in installed:
+        raise AssertionError("glibc has no locale %s (tools/install-deps.sh makes it)" % locale)
+    keys = ("GW_WINE_PREFIX", "LANG", "LC_ALL")
+    old = {key: os.environ.get(key) for key in keys}
+    prefix = "%s-%s" % (old["GW_WINE_PREFIX"] or "prefix", locale.split(".")[0])
+    os.environ.update(GW_WINE_PREFIX=prefix, LANG=locale, LC_ALL=locale)
+    try:
+        keep_session(prefix)
+        yield
+    finally:
+        end_session(prefix)
+        for key, value in old.items():
+            if value is None:
+                os.environ.pop(key, None)
+            else:
+                os.environ[key] = value
 
 
 def run_host_full(arch, args, plugin=None, timeout=RUN_TIMEOUT):

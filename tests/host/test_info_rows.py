@@ -151,6 +151,42 @@ def best_name(font, name_id):
     return raw[:len(raw) // 2 * 2].decode("utf-16-be", "surrogatepass")
 
 
+def name_strings(face, name_id):
+    """Every string of NAME_ID that the plug-in reads (Windows and Unicode
+    records in any language, Macintosh English), in the table's order."""
+    out = []
+    for record in face["name"].names if "name" in face else []:
+        if record.nameID != name_id or not (record.platformID in (0, 3) or
+                                             (record.platformID == 1 and record.langID == 0)):
+            continue
+        raw = record.string if isinstance(record.string, bytes) else record.toBytes()
+        text = raw.decode("mac_roman") if record.platformID == 1 else \
+            raw[:len(raw) // 2 * 2].decode("utf-16-be", "surrogatepass")
+        if text and text not in out:
+            out.append(text)
+    return out
+
+
+def face_named(faces, name):
+    """The index of the face of FACES that GDI lists as NAME (the page's Name
+    row), or None: one whose full name (any language, cut to GDI's 63 units)
+    it is, or, for a face without a full name, whose family (cut to 31) or
+    family and style it is. A vertical twin ("@" + name) is its face. The
+    names of the user's language make the title, so no one language will do."""
+    names = [name] + ([name[1:]] if name.startswith("@") else [])
+    for i, face in enumerate(faces):
+        if any(n in [f[:63] for f in name_strings(face, 4)] for n in names):
+            return i
+    for i, face in enumerate(faces):
+        if name_strings(face, 4):
+            continue
+        families, styles = name_strings(face, 1), name_strings(face, 2)
+        made = [f[:31] for f in families] + [("%s %s" % (f, s))[:63] for f in families for s in styles]
+        if any(n in made for n in names):
+            return i
+    return None
+
+
 def expected_sfnt_rows(face):
     rows = [("Style", best_name(face, 2)), ("Full name", best_name(face, 4)),
             ("PostScript name", best_name(face, 6)), ("Version", best_name(face, 5))]
@@ -289,10 +325,10 @@ class InfoRowsAgainstIndependentReaders(PluginTestCase):
                         self.assertNotIn(label, values)
                     name = values["Name"]
                     names_seen.append(name)
-                    # The face whose full name is the title (or, for a vertical
-                    # face, the title without its "@") supplies the table rows; else face 0.
-                    own = name[1:] if name.startswith("@") and name not in full_names else name
-                    chosen = full_names.index(own) if own in full_names else 0
+                    # The face whose names the title is (or, for a vertical face,
+                    # the title without its "@") supplies the table rows.
+                    chosen = face_named(faces, name)
+                    self.assertIsNotNone(chosen, "no face of the file is named %r" % name)
                     self.assertEqual(after_type(rows), expected_sfnt_rows(faces[chosen]))
                 # Every face of the file is shown once, under its own full name.
                 if collection:

@@ -10,10 +10,14 @@ fallback) and must be the same, pixel for pixel, with the same copied
 information. The one difference Windows itself makes, a font whose family is
 installed in the system being found by its name before any fallback, gives
 the same page here: the installed face is the one the new faces' difference
-misses in both modes (DejaVu Sans is installed here)."""
+misses in both modes (DejaVu Sans is installed here).
+Under a Japanese and a Chinese locale (each in a prefix of its own), where
+GDI names faces in that language, the Latin and the CJK page are taken in
+both modes too, and must be the same in both."""
 import os
 import unittest
 
+import hostlib
 from hostlib import PluginTestCase, BUILD, fact, facts, for_each_arch, read_png, results_dir
 
 FONTS = os.path.join(BUILD, "test-fonts")
@@ -76,12 +80,16 @@ def first_block_height(rows):
 
 @for_each_arch
 class PagesAsPictures(PluginTestCase):
+    LOCALE = "C"
+    PAGES = PAGES_SHOWN
+
     def setUp(self):
         super().setUp()
         os.makedirs(PAGES, exist_ok=True)
 
     def capture(self, name, path, windows_fonts=False):
-        mode = "-windows-fonts" if windows_fonts else ""
+        mode = ("-windows-fonts" if windows_fonts else "") + \
+            ("" if self.LOCALE == "C" else "-" + self.LOCALE.split(".")[0])
         out = {shot: os.path.join(PAGES, "%s%s-%s-%s.png" % (self.arch, mode, name, shot)) for shot in SHOTS}
         rc, lines = self.host((["--windows-fonts"] if windows_fonts else []) +
                               [path, "--size", "%dx%d" % (WIDTH, HEIGHT), "--png", out["top-light"],
@@ -108,15 +116,20 @@ class PagesAsPictures(PluginTestCase):
         return {shot: read_png(p) for shot, p in out.items()}, fact(lines, "clipboard-text")
 
     def test_pages(self):
-        for name, path, title in PAGES_SHOWN:
-            with self.subTest(page=name):
+        with hostlib.in_locale(self.LOCALE):
+            self.check_pages()
+
+    def check_pages(self):
+        for name, path, title in self.PAGES:
+            with self.subTest(page=name, locale=self.LOCALE):
                 shots, copied = self.capture(name, path)
+                locale_part = "" if self.LOCALE == "C" else "-" + self.LOCALE.split(".")[0]
                 # The Windows font mode: the same PNG files (the writer is
                 # deterministic, so equal pixels give equal bytes), the same text.
                 windows_shots, windows_copied = self.capture(name, path, windows_fonts=True)
                 self.assertEqual(windows_copied, copied)
                 for shot in SHOTS:
-                    with open(os.path.join(PAGES, "%s-%s-%s.png" % (self.arch, name, shot)), "rb") as f:
+                    with open(os.path.join(PAGES, "%s%s-%s-%s.png" % (self.arch, locale_part, name, shot)), "rb") as f:
                         self.assertTrue(f.read() == windows_shots[shot], "%s %s differs in the Windows font mode"
                                         % (name, shot))
                 width = shots["top-light"].width
@@ -165,6 +178,15 @@ class PagesAsPictures(PluginTestCase):
                     start = rows.index(True)
                     colours = {top.pixel(x, y)[:3] for y in range(start, start + height) for x in range(width)}
                     self.assertEqual(len(colours), 2, "a bitmap title has ink and paper only, no smoothing")
+
+
+# The Latin page and the CJK collection, whose faces GDI names in Japanese
+# and Chinese there; the other pages have no names in those languages.
+for _locale in hostlib.OTHER_LOCALES:
+    _name = "PagesAsPictures_%s" % _locale.split(".")[0]
+    globals()[_name] = for_each_arch(type(_name, (PagesAsPictures,), {
+        "LOCALE": _locale, "PAGES": [p for p in PAGES_SHOWN if p[0] in ("latin-ttf", "cjk-ttc")],
+        "__module__": __name__}))
 
 
 if __name__ == "__main__":

@@ -42,7 +42,7 @@ from fontTools.ttLib import TTLibError
 
 import hostlib
 from hostlib import ArchTestCase, BUILD, facts, write_list, for_each_arch_and_font_mode, key_values
-from test_info_rows import after_type, best_name, byte_size, expected_sfnt_rows, parse_rows, sfnt_faces, unpacked_size
+from test_info_rows import after_type, byte_size, expected_sfnt_rows, face_named, parse_rows, sfnt_faces, unpacked_size
 
 logging.getLogger("fontTools").setLevel(logging.ERROR)
 
@@ -252,11 +252,10 @@ class RealFontSweep(ArchTestCase):
                 self.assertEqual(row["Container"], container_of(data))
                 self.assertEqual(row["Size"], byte_size(len(data)) + "  \u2192  unpacked "
                                  + byte_size(unpacked_size(path, data)))
-                full_names = [best_name(face, 4) for face in faces]
-                # The face whose full name is the title supplies the table rows.
-                name = row["Name"]
-                own = name[1:] if name.startswith("@") and name not in full_names else name
-                chosen = full_names.index(own) if own in full_names else 0
+                # The face whose names (in any language) the title is supplies
+                # the table rows; face 0 where GDI named it otherwise.
+                chosen = face_named(faces, row["Name"])
+                chosen = 0 if chosen is None else chosen
                 self.assertEqual(after_type(rows), expected_tables[chosen])
                 compared += 1
         self.report("information rows equal to fontTools' for %d of %d files" % (compared, len(files)))
