@@ -87,6 +87,28 @@ TEST(ReadNameString, ReadsEveryFieldFromItsNameId) {
     for (const auto& [value, expected] : fields) EXPECT_EQ(Narrow(value), expected);
 }
 
+TEST(ReadNameStrings, EveryReadableLanguageOnceInTableOrder) {
+    const std::vector<NameRecord> records = {
+        test::WinName(4, u"WenQuanYi Zen Hei Sharp"),
+        test::WinName(4, u"\u6587\u6CC9\u9A7F\u70B9\u9635\u6B63\u9ED1", 0x0804),
+        test::MacName(4, "WenQuanYi Zen Hei Sharp"),  // the same text again: kept once
+        test::MacName(4, "Autre", 2),                 // another Macintosh language: not readable
+        {2, 1, 0, 4, test::Utf16Be(u"ISO")},          // another platform: never
+        {0, 3, 0, 4, test::Utf16Be(u"Unicode")},
+        test::WinName(4, u"", 0x0411),                // empty: left out
+        test::WinName(1, u"Family"),
+    };
+    Bytes data = test::BuildSfnt({{"name", test::NameTable(records)}});
+    SfntInfo info = Info(data);
+    std::vector<WideString> expected = {u"WenQuanYi Zen Hei Sharp", u"\u6587\u6CC9\u9A7F\u70B9\u9635\u6B63\u9ED1",
+                                        u"Unicode"};
+    EXPECT_EQ(info.fullNamesAnyLanguage, expected);
+    EXPECT_EQ(info.familiesAnyLanguage, std::vector<WideString>{u"Family"});
+    EXPECT_TRUE(info.subfamiliesAnyLanguage.empty());
+    // US English stays the one shown.
+    EXPECT_EQ(info.fullName, u"WenQuanYi Zen Hei Sharp");
+}
+
 TEST(ReadSfntInfo, ReadsTheNumericTablesAndTheOutlineFlavour) {
     Bytes font = test::BuildSfnt({{"OS/2", test::Os2Table(350)},
                                   {"head", test::HeadTable(2048)},
