@@ -10,9 +10,9 @@
 namespace gw {
 
 // True when a face GDI lists under these names is the face INFO of the file:
-// its full name is one of the face's own (name ID 4, any language), or the
-// one GDI makes of its family and style; a face without a full name is
-// known by its family and style. A vertical twin ("@" + name) is its face.
+// its full name is one of the face's own (name ID 4, any language). A face
+// of the file without a full name is known by its family and style, or by
+// the full name GDI may make of them. A vertical twin ("@" + name) is its face.
 bool IsFaceOf(const SfntInfo& info, const WideString& fullName, const WideString& faceName,
               const WideString& style);
 bool EntryIsFaceOf(const EnumeratedFace& entry, const SfntInfo& info);
