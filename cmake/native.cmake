@@ -127,7 +127,7 @@ foreach(area ${GW_AREAS})
     target_precompile_headers(native_tests_${area} PRIVATE <gtest/gtest.h> <string> <vector>)
     target_compile_definitions(native_tests_${area} PRIVATE
         GW_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures"
-        GW_CORPUS="${CMAKE_SOURCE_DIR}/../shared/corpus"
+        GW_CORPUS="${CMAKE_SOURCE_DIR}/corpus"
         GW_BUILD_DIR="${CMAKE_BINARY_DIR}")
     # A decoder that loops on crafted input shows as a failure within minutes,
     # not after CTest's default of 25.
@@ -172,6 +172,9 @@ if(TARGET native_tests_decode)
         COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/native/decode/compare_with_references.py
                 $<TARGET_FILE:decode_tool> ${CMAKE_BINARY_DIR}/../test-fonts)
     set_tests_properties(decode_reference_comparison PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900)
+    # The stand-ins in corpus/made are what their script makes, byte for byte.
+    add_test(NAME corpus_stand_ins_are_what_their_script_makes
+        COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tools/make-corpus-fixtures --check)
     # FreeType's Windows FNT driver is the independent reader for .FON files.
     pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
     target_link_libraries(native_tests_decode PRIVATE PkgConfig::FREETYPE)

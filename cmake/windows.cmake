@@ -135,7 +135,7 @@ if(GW_WIN_TESTS)
     # Wine maps the Unix root to drive Z:.
     target_compile_definitions(win_tests PRIVATE GW_PLUGIN_NAME=L"Glyphwick${GW_PLUGIN_SUFFIX}"
         GW_TEST_FONTS=L"Z:${CMAKE_SOURCE_DIR}/build/test-fonts"
-        GW_CORPUS=L"Z:${CMAKE_SOURCE_DIR}/../shared/corpus" GW_FIXTURES=L"Z:${CMAKE_SOURCE_DIR}/tests/fixtures")
+        GW_CORPUS=L"Z:${CMAKE_SOURCE_DIR}/corpus" GW_FIXTURES=L"Z:${CMAKE_SOURCE_DIR}/tests/fixtures")
     add_test(NAME win_tests COMMAND win_tests)
     set_tests_properties(win_tests PROPERTIES WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 endif()
@@ -154,7 +154,7 @@ foreach(src ${GW_WIN_BENCH})
     add_dependencies(bench_${name} Glyphwick)
     target_compile_definitions(bench_${name} PRIVATE GW_TEST_FONTS=L"Z:${CMAKE_SOURCE_DIR}/build/test-fonts"
         GW_PLUGIN_NAME=L"Glyphwick${GW_PLUGIN_SUFFIX}"
-        GW_CORPUS=L"Z:${CMAKE_SOURCE_DIR}/../shared/corpus" GW_FIXTURES=L"Z:${CMAKE_SOURCE_DIR}/tests/fixtures")
+        GW_CORPUS=L"Z:${CMAKE_SOURCE_DIR}/corpus" GW_FIXTURES=L"Z:${CMAKE_SOURCE_DIR}/tests/fixtures")
 endforeach()
 # The load benchmark opens fonts in the host's Windows font mode too.
 if(TARGET bench_load_bench)

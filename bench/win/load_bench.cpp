@@ -79,7 +79,7 @@ const BenchFile kFiles[] = {
      L"Roboto", 15},
     {"FON", Root::TestFonts, L"/fonts-wine/usr/share/wine/fonts/sserife.fon", BareKind::FontFile, L"MS Sans Serif",
      15},
-    {"Atari", Root::Corpus, L"/atari8/raw/BROADWAY.FNT", BareKind::ReadOnly, nullptr, 15},
+    {"Atari", Root::Corpus, L"/made/atari8/raw/PLAIN.FNT", BareKind::ReadOnly, nullptr, 15},
     {"Amiga .font", Root::Corpus, L"/amiga-bitmap/smugpie/fonts/native/Jubilee.font", BareKind::ReadOnly, nullptr,
      15},
 };

@@ -31,13 +31,13 @@ PAGES = [
 ]
 VIEWS = [("top", None), ("page-down", "PageDown"), ("end", "End"), ("next-face", "Home,Right")]
 
-CORPUS = os.path.join(hostlib.ROOT, "..", "shared", "corpus")
+CORPUS = os.path.join(hostlib.ROOT, "corpus")
 FIXTURES = os.path.join(hostlib.ROOT, "tests", "fixtures")
 # The charset viewer's files: those of the load benchmark, a colour font and
 # a typeface, each seen as opened, zoomed in with the grid off, in the next
 # mode, scrolled, with the mouse over a character, and copied as an image.
 CHARSETS = [
-    ("atari", os.path.join(CORPUS, "atari8/raw/BROADWAY.FNT")),
+    ("atari", os.path.join(CORPUS, "made/atari8/raw/PLAIN.FNT")),
     ("amiga-font", os.path.join(CORPUS, "amiga-bitmap/smugpie/fonts/native/Jubilee.font")),
     ("amiga-colour", os.path.join(FIXTURES, "retro/ColourBlocks/8")),
     ("typeface", os.path.join(FIXTURES, "retro/DejaVuSans.type")),

@@ -207,7 +207,7 @@ int main() {
         ++gFailures;
     }
     ReportCacheMemory(host, fixtures + L"/retro/DejaVuSans.type");
-    MeasureRepaint(host, corpus + L"/atari8/raw/BROADWAY.FNT", "Atari", true);
+    MeasureRepaint(host, corpus + L"/made/atari8/raw/PLAIN.FNT", "Atari", true);
     MeasureRepaint(host, corpus + L"/amiga-bitmap/smugpie/fonts/native/Jubilee.font", "Amiga .font", false);
     DestroyWindow(host);
     if (gFailures || gMisses) {

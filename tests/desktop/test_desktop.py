@@ -12,10 +12,10 @@ import hostlib
 from desktoplib import SHOTS, Desktop, desktop_required
 
 FONTS = os.path.join(hostlib.BUILD, "test-fonts")
-CORPUS = os.path.abspath(os.path.join(hostlib.ROOT, "..", "shared", "corpus"))
+CORPUS = os.path.abspath(os.path.join(hostlib.ROOT, "corpus"))
 PAGE_FONT = os.path.join(FONTS, "fonts-dejavu-core/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")
 CJK_FONT = os.path.join(FONTS, "fonts-noto-cjk/usr/share/fonts/opentype/noto/NotoSerifCJK-Regular.ttc")
-CHARSET = os.path.join(CORPUS, "atari8/raw/GOTHIC.FNT")
+CHARSET = os.path.join(CORPUS, "made/atari8/raw/BOLD.FNT")
 RETRO_CLASS = "GlyphwickRetroWLX"
 
 WIDTH, HEIGHT = 1000, 700

@@ -131,8 +131,8 @@ class Campaign:
             with open(path, "wb") as f:
                 f.write(pack(sfnt))
             paths.append(path)
-        paths += [os.path.join(sm.CORPUS, "atari8", "raw", "ATARI.FNT"),
-                  os.path.join(sm.CORPUS, "amiga-bitmap", "aros-russian", "Fonts", "topaz", "8")]
+        paths += [os.path.join(sm.CORPUS, "made", "atari8", "raw", "TRAIL1.FNT"),
+                  os.path.join(sm.CORPUS, "made", "amiga-bitmap", "Fonts", "Tagged", "8")]
         assert len(paths) == WARM_UP, paths
         return paths
 

@@ -1,5 +1,5 @@
 """The files the robustness sweep and the soak open: Debian fonts fetched by
-tools/fetch-test-fonts.sh, the shared corpus beside the repository, and a
+tools/fetch-test-fonts.sh, the corpus in the repository (corpus/), and a
 small collection made of two of them."""
 import os
 
@@ -8,7 +8,7 @@ from hostlib import BUILD
 from mutants import collection_bytes
 
 FONTS = os.path.join(BUILD, "test-fonts")
-CORPUS = os.path.abspath(os.path.join(hostlib.ROOT, "..", "shared", "corpus"))
+CORPUS = os.path.abspath(os.path.join(hostlib.ROOT, "corpus"))
 
 
 def font_path(package, *parts):

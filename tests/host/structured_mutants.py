@@ -25,7 +25,7 @@ from mutants import collection_bytes
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.abspath(os.path.join(HERE, "..", ".."))
 FONTS = os.path.join(ROOT, "build", "test-fonts")
-CORPUS = os.path.abspath(os.path.join(ROOT, "..", "shared", "corpus"))
+CORPUS = os.path.abspath(os.path.join(ROOT, "corpus"))
 
 
 def _font(package, *parts):
@@ -46,7 +46,7 @@ SOURCES = {
     "pair": ("ttc", [_font(*WINE_FONTS, "marlett.ttf"), _font(*WINE_FONTS, "courier.ttf")]),
     "sserife": ("fon", _font(*WINE_FONTS, "sserife.fon")),
     "coure": ("fon", _font(*WINE_FONTS, "coure.fon")),
-    "vgaoem": ("fon", os.path.join(CORPUS, "winfon", "pixelfonts", "VGAOEM.FON")),
+    "vgaoem": ("fon", os.path.join(CORPUS, "made", "winfon", "First1.FON")),
     "6x13": ("fnt", os.path.join(CORPUS, "winfon", "bare-fnt", "6x13.fnt")),
 }
 EXTENSIONS = {"sfnt": None, "ttc": ".ttc", "fon": ".fon", "fnt": ".fnt"}

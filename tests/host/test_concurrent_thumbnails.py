@@ -10,7 +10,7 @@ import os
 import hostlib
 from hostlib import ArchTestCase, facts, fact, for_each_arch, key_values
 
-CORPUS = os.path.abspath(os.path.join(hostlib.ROOT, "..", "shared", "corpus"))
+CORPUS = os.path.abspath(os.path.join(hostlib.ROOT, "corpus"))
 SOURCE = os.environ.get("GW_CONDITIONS_FILES", CORPUS)
 ROUNDS = 1
 # The host ends itself after this long; the run's own timeout is longer.

@@ -19,7 +19,7 @@ def dpi_prefix(arch):
     that the widths need not take turns with one."""
     return "prefix-dpi" if arch == "win64" else "prefix-dpi-" + arch
 COMIC_NEUE = os.path.join(BUILD, "test-fonts", "fonts-comic-neue/usr/share/fonts/opentype/comic-neue/ComicNeue-Regular.otf")
-BROADWAY = os.path.join(ROOT, "..", "shared", "corpus", "atari8", "raw", "BROADWAY.FNT")
+BROADWAY = os.path.join(ROOT, "corpus", "made", "atari8", "raw", "PLAIN.FNT")
 # The window at 96 dpi; at other resolutions it grows with them, as a file
 # manager's window does, so that text wraps at the same words.
 PAGE_SIZE = (640, 620)

@@ -11,8 +11,8 @@ import tempfile
 import hostlib
 from hostlib import ArchTestCase, fact, facts, for_each_arch, key_values
 
-CORPUS = os.path.abspath(os.path.join(hostlib.ROOT, "..", "shared", "corpus"))
-ATARI = os.path.join(CORPUS, "atari8", "raw", "GOTHIC.FNT")
+CORPUS = os.path.abspath(os.path.join(hostlib.ROOT, "corpus"))
+ATARI = os.path.join(CORPUS, "made", "atari8", "raw", "BOLD.FNT")
 FONT = os.path.join(CORPUS, "amiga-outline", "aros-bitstream-vera", "VeraSans.ttf")
 DAMAGED = os.path.join(CORPUS, "negative")
 

@@ -17,7 +17,7 @@ from fontTools.ttLib import TTCollection, TTFont
 from hostlib import PluginTestCase, BUILD, fact, facts, for_each_arch_and_font_mode
 
 FONTS = os.path.join(BUILD, "test-fonts")
-CORPUS = os.path.abspath(os.path.join(BUILD, "..", "..", "shared", "corpus"))
+CORPUS = os.path.abspath(os.path.join(BUILD, "..", "corpus"))
 
 
 # fontTools warns about odd but harmless header values (old creation dates).
@@ -70,8 +70,8 @@ def single_cjk_font():
 FON_FILES = [
     font("fonts-wine/usr/share/wine/fonts/sserife.fon"),
     font("fonts-wine/usr/share/wine/fonts/cvgasys.fon"),  # one size in two charsets
-    os.path.join(CORPUS, "winfon/pixelfonts/DOSAPP.FON"),  # six FNT 2.0 strikes
-    os.path.join(CORPUS, "winfon/pixelfonts/terminal.fon"),  # resource alignment shift 9
+    os.path.join(CORPUS, "made/winfon/Terminal6.FON"),  # six FNT 2.0 strikes
+    os.path.join(CORPUS, "made/winfon/Shift9.fon"),  # resource alignment shift 9
 ]
 
 LABELS = ["File", "Opened via", "Container", "Size", "Face", "Name", "Family", "Type", "Sizes (px)",

@@ -21,7 +21,7 @@ import hostlib
 from hostlib import PluginTestCase, BUILD, fact, facts, for_each_arch, read_png, results_dir
 
 FONTS = os.path.join(BUILD, "test-fonts")
-CORPUS = os.path.abspath(os.path.join(BUILD, "..", "..", "shared", "corpus"))
+CORPUS = os.path.abspath(os.path.join(BUILD, "..", "corpus"))
 PAGES = results_dir("pages")
 WIDTH, HEIGHT = 640, 480
 MARGIN = 20  # S(20) at 96 dpi

@@ -9,8 +9,8 @@ import subprocess
 
 from hostlib import DUMP, CharsetTestCase, ROOT, fact, for_each_arch, read_png
 
-CORPUS = os.path.join(ROOT, "..", "shared", "corpus")
-ROBOS = os.path.join(CORPUS, "raw2048", "eightbit", "robos.fnt")  # 2,048 bytes: two Atari sets
+CORPUS = os.path.join(ROOT, "corpus")
+ROBOS = os.path.join(CORPUS, "made", "raw2048", "tiles2.fnt")  # 2,048 bytes: two Atari sets
 JUBILEE = os.path.join(CORPUS, "amiga-bitmap", "smugpie", "fonts", "native", "Jubilee.font")
 
 

@@ -8,11 +8,11 @@ import subprocess
 
 from hostlib import DUMP, CharsetTestCase, BUILD, ROOT, fact, facts, for_each_arch, read_png
 
-CORPUS = os.path.join(ROOT, "..", "shared", "corpus")
+CORPUS = os.path.join(ROOT, "corpus")
 FIXTURES = os.path.join(ROOT, "tests", "fixtures", "retro")
-BROADWAY = os.path.join(CORPUS, "atari8", "raw", "BROADWAY.FNT")
+BROADWAY = os.path.join(CORPUS, "made", "atari8", "raw", "PLAIN.FNT")
 JUBILEE = os.path.join(CORPUS, "amiga-bitmap", "smugpie", "fonts", "native", "Jubilee.font")
-TOPAZ_8 = os.path.join(CORPUS, "amiga-bitmap", "aros-russian", "Fonts", "topaz", "8")
+TOPAZ_8 = os.path.join(CORPUS, "made", "amiga-bitmap", "Fonts", "Tagged", "8")
 COLOUR = os.path.join(FIXTURES, "ColourBlocks", "8")
 TYPEFACE = os.path.join(FIXTURES, "DejaVuSans.type")
 DEJAVU_TTF = os.path.join(BUILD, "test-fonts", "fonts-dejavu-core/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")

@@ -86,12 +86,14 @@ def companions_of(path):
     return [(os.path.join(folder, other), other), (os.path.join(folder, true_type), os.path.join("_truetype", true_type))]
 
 
-# Where each real corpus file must open, and whether it gives a thumbnail:
-# the first pattern (relative to the corpus) that matches decides.
+# Where each corpus file must open, and whether it gives a thumbnail: the
+# first pattern (relative to the corpus, a stand-in's relative to
+# corpus/made) that matches decides.
 CORPUS_OUTCOMES = [
     ("*.readme", PAGE_WINDOW, False), ("*.txt", PAGE_WINDOW, False), ("*.md", PAGE_WINDOW, False),
+    ("*/LICENSE", PAGE_WINDOW, False),
     # 2,050 and 466 bytes: no signature and not a raw set of 2,048.
-    ("raw2048/with-load-address/*", PAGE_WINDOW, False),
+    ("raw2048/with-load-address/*", PAGE_WINDOW, False), ("raw2048/load-address/*", PAGE_WINDOW, False),
     ("raw2048/*", CHARSET, True), ("atari8/*", CHARSET, True), ("amiga-bitmap/*", CHARSET, True),
     # Outline descriptors without their outline file: rows, no characters.
     ("amiga-outline/*.font", CHARSET, False), ("amiga-outline/*.otag", CHARSET, False),
@@ -111,6 +113,8 @@ def expected_outcome(path):
     if not path.startswith(CORPUS + os.sep):
         return PAGE_WINDOW, False
     relative = os.path.relpath(path, CORPUS).replace(os.sep, "/")
+    if relative.startswith("made/"):
+        relative = relative[len("made/"):]
     return next((window, thumbnail) for pattern, window, thumbnail in CORPUS_OUTCOMES
                 if fnmatch.fnmatchcase(relative, pattern))
 
@@ -131,11 +135,11 @@ class Sweep(ReportingTestCase):
         return [
             (GLYPHICONS, "sfnt"), (COMIC_OTF, "sfnt"), (ttc, "ttc"), (GLYPHICONS_WOFF, "woff"),
             (GLYPHICONS_WOFF2, "woff2"), (SSERIFE, "fon"), (corpus("winfon", "bare-fnt", "6x13.fnt"), "fnt"),
-            (corpus("atari8", "raw", "ATARI.FNT"), "raw"), (corpus("atari8", "binload", "FONT.FNT"), "atari"),
-            (corpus("amiga-bitmap", "aros-russian", "Fonts", "topaz", "8"), "hunk"),
-            (corpus("amiga-bitmap", "aros-russian", "Fonts", "topaz.font"), "contents"),
+            (corpus("made", "atari8", "raw", "TRAIL1.FNT"), "raw"), (corpus("made", "atari8", "binload", "6C00.FNT"), "atari"),
+            (corpus("made", "amiga-bitmap", "Fonts", "Tagged", "8"), "hunk"),
+            (corpus("made", "amiga-bitmap", "Fonts", "Tagged.font"), "contents"),
             (corpus("amiga-outline", "aros-bitstream-vera", "Vera Sans.otag"), "contents"),
-            (corpus("raw2048", "eightbit", "robos.fnt"), "raw"),
+            (corpus("made", "raw2048", "tiles2.fnt"), "raw"),
             (corpus("amiga-outline", "aros-bitstream-vera", "Vera Sans.font"), "contents"),
         ]
 
@@ -148,7 +152,7 @@ class Sweep(ReportingTestCase):
             out += [(path, kind) for path in
                     write_mutants(source, kind, folder, seed=index, companions=companions_of(source))]
         # Damaged size files beside an intact contents file.
-        for index, contents in enumerate([corpus("amiga-bitmap", "aros-russian", "Fonts", "topaz.font"),
+        for index, contents in enumerate([corpus("made", "amiga-bitmap", "Fonts", "Tagged.font"),
                                           corpus("amiga-bitmap", "luett", "Fonts", "Luett.font")]):
             folder = os.path.join(self.out, "mutants", "font-%d" % index)
             out += [(path, "size") for path in write_font_mutants(contents, folder, seed=100 + index, limit=12)]

@@ -13,11 +13,11 @@ import tempfile
 import hostlib
 from hostlib import ArchTestCase, fact, facts, for_each_arch, key_values
 
-CORPUS = os.path.abspath(os.path.join(hostlib.ROOT, "..", "shared", "corpus"))
+CORPUS = os.path.abspath(os.path.join(hostlib.ROOT, "corpus"))
 AMIGA = os.path.join(CORPUS, "amiga-bitmap", "smugpie", "fonts", "native", "Jubilee.font")
-ATARI = os.path.join(CORPUS, "atari8", "raw", "GOTHIC.FNT")
+ATARI = os.path.join(CORPUS, "made", "atari8", "raw", "BOLD.FNT")
 FONT = os.path.join(CORPUS, "amiga-outline", "aros-bitstream-vera", "VeraSans.ttf")
-NEXT = os.path.join(CORPUS, "atari8", "raw", "BROADWAY.FNT")
+NEXT = os.path.join(CORPUS, "made", "atari8", "raw", "PLAIN.FNT")
 # Small enough that the charsets scroll.
 SIZE = "400x300"
 CLOSE_ORDERS = ("1,3,0,2", "2,0,3,1", "0,1,2,3")

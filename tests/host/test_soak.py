@@ -35,8 +35,8 @@ class Soak(ReportingTestCase):
         not_a_font = os.path.join(self.out, "notes.fon")
         with open(not_a_font, "w") as f:
             f.write("these are not the glyphs you are looking for\n")
-        mix = [DEJAVU, ttc, ROBOTO_WOFF2, SSERIFE, not_a_font, corpus("atari8", "raw", "ATARI.FNT"),
-               corpus("amiga-bitmap", "aros-russian", "Fonts", "topaz.font")]
+        mix = [DEJAVU, ttc, ROBOTO_WOFF2, SSERIFE, not_a_font, corpus("made", "atari8", "raw", "TRAIL1.FNT"),
+               corpus("made", "amiga-bitmap", "Fonts", "Tagged.font")]
         listed = write_list(os.path.join(self.out, "soak.txt"), mix)
         cycles = SOAK_CYCLES[self.arch]
         run = hostlib.run_host_full(self.arch, ["--soak", cycles, listed], timeout=SOAK_TIMEOUT)
@@ -79,8 +79,8 @@ class Soak(ReportingTestCase):
         self.assertLess(slopes["private"], memory_trend.REGISTRATION_SLOPE_LIMIT, samples)
         # The kinds GDI is never given memory of: flat by themselves, in
         # every figure.
-        quiet = [not_a_font, corpus("atari8", "raw", "ATARI.FNT"),
-                 corpus("amiga-bitmap", "aros-russian", "Fonts", "topaz.font"), SSERIFE]
+        quiet = [not_a_font, corpus("made", "atari8", "raw", "TRAIL1.FNT"),
+                 corpus("made", "amiga-bitmap", "Fonts", "Tagged.font"), SSERIFE]
         listed = write_list(os.path.join(self.out, "soak-quiet.txt"), quiet)
         cycles = SOAK_CYCLES[self.arch] // 2
         run = hostlib.run_host_full(self.arch, ["--soak", cycles, listed], timeout=SOAK_TIMEOUT)

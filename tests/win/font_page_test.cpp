@@ -158,7 +158,7 @@ TEST(FontPageFaces, CorpusResourceFontsShowTheirOwnRasterSizes) {
     } cases[] = {
         {L"winfon/bare-fnt/6x13.fnt", L"fixed Regular", L"13", -1},
         {L"winfon/monobit/6x13.fon", L"fixed Regular", L"13", 1},
-        {L"winfon/pixelfonts/DOSAPP.FON", L"Terminal Regular", L"6,8,12,16,18", 6},
+        {L"made/winfon/Terminal6.FON", L"Terminal Regular", L"6,8,12,16,18", 6},
         {L"winfon/vileR-oldschool/Bm437_IBM_VGA_9x16.FON", L"Bm437 IBM VGA 9x16 Regular", L"16", 1},
         {L"winfon/vileR-oldschool/Bm437_IBM_XGA-AI_12x20.FON", L"Bm437 IBM XGA-AI 12x20 Regular", L"20", 1},
         // One size in two character sets (ANSI and Big5): two raster sizes.

@@ -99,7 +99,7 @@ public:
     Window(int width, int height, RetroDocument doc) : host_(width, height) {
         RegisterRetroClass(GetModuleHandleW(nullptr));
         SetRetroSettings(RetroSettings{2, -1, false, true});
-        const std::wstring atari = gwtest::CorpusFile(L"atari8/raw/BROADWAY.FNT");
+        const std::wstring atari = gwtest::CorpusFile(L"made/atari8/raw/PLAIN.FNT");
         window_ = OpenRetroWindow(GetModuleHandleW(nullptr), host_.hwnd(), FromW(atari.c_str()), 0);
         if (!window_) return;
         RetroViewState& s = state();

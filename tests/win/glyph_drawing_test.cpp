@@ -124,7 +124,7 @@ RetroDocument Load(const std::wstring& path) {
 }
 
 TEST(GlyphDrawing, DirectCopyEqualsTheStretch) {
-    const RetroDocument atari = Load(gwtest::CorpusFile(L"atari8/raw/BROADWAY.FNT"));
+    const RetroDocument atari = Load(gwtest::CorpusFile(L"made/atari8/raw/PLAIN.FNT"));
     if (atari.format) {
         for (int32_t mode = 0; mode < atari.format->modeCount; ++mode) ExpectSameAsTheStretch(atari, mode, 0);
     }

@@ -59,10 +59,10 @@ TEST(RetroThumbnail, DirectPathGivesTheCachePathsPixels) {
         std::wstring path;
         int mode;  // -1: the module's default
     } cases[] = {
-        {CorpusFile(L"atari8/raw/BROADWAY.FNT"), 0},
-        {CorpusFile(L"atari8/raw/BROADWAY.FNT"), 1},
-        {CorpusFile(L"atari8/raw/BROADWAY.FNT"), 2},
-        {CorpusFile(L"raw2048/eightbit/robos.fnt"), -1},
+        {CorpusFile(L"made/atari8/raw/PLAIN.FNT"), 0},
+        {CorpusFile(L"made/atari8/raw/PLAIN.FNT"), 1},
+        {CorpusFile(L"made/atari8/raw/PLAIN.FNT"), 2},
+        {CorpusFile(L"made/raw2048/tiles2.fnt"), -1},
         {CorpusFile(L"amiga-bitmap/smugpie/fonts/native/Jubilee.font"), -1},
         {std::wstring(GW_FIXTURES) + L"/retro/ColourBlocks/8", -1},
         {std::wstring(GW_FIXTURES) + L"/retro/DejaVuSans.type", -1},
@@ -96,7 +96,7 @@ TEST(RetroThumbnail, ExportGivesNullForFontsDamagedFilesAndEmptyBoxes) {
     ASSERT_NE(preview, nullptr);
     std::wstring ttf = TestFont(L"fonts-dejavu-core/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
     std::wstring fon = TestFont(L"fonts-wine/usr/share/wine/fonts/sserife.fon");
-    std::wstring atari = CorpusFile(L"atari8/raw/BROADWAY.FNT");
+    std::wstring atari = CorpusFile(L"made/atari8/raw/PLAIN.FNT");
     char sfntStart[16] = {0, 1, 0, 0};
     struct Case {
         const char* what;
@@ -119,7 +119,7 @@ TEST(RetroThumbnail, ExportGivesNullForFontsDamagedFilesAndEmptyBoxes) {
     // box exactly when it still loads with a first set; nothing may crash.
     constexpr int kBox = 96;
     int made = 0, refused = 0;
-    for (const std::wstring& source : {CorpusFile(L"amiga-bitmap/aros-russian/Fonts/topaz/8"),
+    for (const std::wstring& source : {CorpusFile(L"made/amiga-bitmap/Fonts/Tagged/8"),
                                        std::wstring(GW_FIXTURES) + L"/retro/DejaVuSans.type"}) {
         HANDLE f = CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(f, INVALID_HANDLE_VALUE);

@@ -35,9 +35,9 @@ const Exports& Plugin() {
     return e;
 }
 
-std::wstring Broadway() { return CorpusFile(L"atari8/raw/BROADWAY.FNT"); }
+std::wstring Broadway() { return CorpusFile(L"made/atari8/raw/PLAIN.FNT"); }
 std::wstring Jubilee() { return CorpusFile(L"amiga-bitmap/smugpie/fonts/native/Jubilee.font"); }
-std::wstring XHelvetica() { return CorpusFile(L"amiga-bitmap/aros-russian/Fonts/XHelvetica.font"); }
+std::wstring XHelvetica() { return CorpusFile(L"made/amiga-bitmap/Fonts/TaggedProp.font"); }
 
 HWND Open(const HostWindow& host, std::wstring path, int flags = 0) {
     return Plugin().loadW(host.hwnd(), path.data(), flags);

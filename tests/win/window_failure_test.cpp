@@ -22,7 +22,7 @@ namespace {
 using namespace gwtest;
 
 gw::WideString Broadway() {
-    const std::wstring path = CorpusFile(L"atari8/raw/BROADWAY.FNT");
+    const std::wstring path = CorpusFile(L"made/atari8/raw/PLAIN.FNT");
     return gw::WideString(path.begin(), path.end());
 }
 

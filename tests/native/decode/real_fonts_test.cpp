@@ -109,8 +109,10 @@ void CompareWithFreeType(FT_Library lib, const fs::path& path) {
 
 TEST(RealFonFiles, CorpusResourcesMatchFreeType) {
     FreeType ft;
+    // The real files, and the stand-ins made for those that cannot be copied.
     std::vector<fs::path> files = FilesWithExtension(fs::path(GW_CORPUS) / "winfon", ".fon");
-    ASSERT_GE(files.size(), 14u) << "the shared corpus is incomplete";
+    for (const fs::path& p : FilesWithExtension(fs::path(GW_CORPUS) / "made" / "winfon", ".fon")) files.push_back(p);
+    ASSERT_EQ(files.size(), 16u) << "corpus/winfon or corpus/made/winfon is incomplete";
     for (const fs::path& p : files) CompareWithFreeType(ft.lib(), p);
 }
 
@@ -130,8 +132,8 @@ TEST(RealFonFiles, KnownFilesHaveTheirResources) {
         const char16_t* firstFace;
     } cases[] = {
         {"winfon/wine/sserife.fon", 3, u"MS Sans Serif"},
-        {"winfon/pixelfonts/DOSAPP.FON", 6, u"Terminal"},
-        {"winfon/pixelfonts/terminal.fon", 5, u"Terminal"},  // alignment shift 9
+        {"made/winfon/Terminal6.FON", 6, u"Terminal"},
+        {"made/winfon/Shift9.fon", 5, u"Terminal"},  // alignment shift 9
         {"winfon/monobit/hershey.fon", 1, nullptr},           // a vector font
     };
     for (const Case& c : cases) {
@@ -149,7 +151,7 @@ TEST(RealFonFiles, KnownFilesHaveTheirResources) {
 TEST(RealFonFiles, OtherFilesNamedFonOrFntHaveNoResources) {
     const char* files[] = {
         "winfon/bare-fnt/6x13.fnt",  "negative/WARPSANS.FON",         "negative/L2UNVB18.FNT",
-        "negative/6x13-binary.fnt", "negative/8x16-fontx-sbcs.fnt",
+        "negative/6x13-binary.fnt", "made/negative/fontx2-8x16.fnt",
     };
     for (const char* f : files) {
         FonInfo info;

@@ -1,4 +1,5 @@
-// What the retro modules make of every real file in the shared corpus.
+// What the retro modules make of every file in corpus/: the real ones and
+// the stand-ins in corpus/made that tools/make-corpus-fixtures writes.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,7 +9,6 @@
 #include "formats/amiga/amiga_module.h"
 #include "formats/atari/atari_module.h"
 #include "retro/document_loading.h"
-#include "support/missing_input.h"
 
 namespace gw {
 namespace {
@@ -31,34 +31,35 @@ constexpr char16_t kNoOutline[] =
 const std::vector<CorpusCase>& Cases() {
     static const std::vector<CorpusCase> cases = {
         // Atari 8-bit raw dumps (trailing bytes beyond whole characters are dropped).
-        {"atari8/raw/BROADWAY.FNT", kAtari, 128, u"raw", {}},
-        {"atari8/raw/GOTHIC.FNT", kAtari, 128, u"raw", {}},
-        {"atari8/raw/A.fnt", kAtari, 128, u"raw", {}},
-        {"atari8/raw/S1.FNT", kAtari, 128, u"raw", {}},  // starts FF FF, but its segments run backwards
-        {"atari8/raw/ATARI.FNT", kAtari, 128, u"raw", {}},
-        {"atari8/raw/ABBUC1.FNT", kAtari, 128, u"raw", {}},
-        {"atari8/raw/CYRILL.FNT", kAtari, 144, u"raw", {}},  // 128 bytes of EOF padding: 16 more glyphs
+        {"made/atari8/raw/PLAIN.FNT", kAtari, 128, u"raw", {}},
+        {"made/atari8/raw/BOLD.FNT", kAtari, 128, u"raw", {}},
+        {"made/atari8/raw/lower.fnt", kAtari, 128, u"raw", {}},
+        {"made/atari8/raw/SOLID0.FNT", kAtari, 128, u"raw", {}},  // starts FF FF, but its segments run backwards
+        {"made/atari8/raw/TRAIL1.FNT", kAtari, 128, u"raw", {}},
+        {"made/atari8/raw/TRAIL5.FNT", kAtari, 128, u"raw", {}},
+        {"made/atari8/raw/EOFPAD.FNT", kAtari, 144, u"raw", {}},  // 128 bytes of EOF padding: 16 more glyphs
+        {"made/atari8/multicolour/TILES.FNT", kAtari, 128, u"raw", {}},
         // Atari DOS binary load files.
-        {"atari8/binload/BIG1.FNT", kAtari, 128, u"Atari DOS binary, load $A000", {}},
-        {"atari8/binload/GRUBE.FNT", kAtari, 128, u"Atari DOS binary, load $9000", {}},
-        {"atari8/binload/FONT.FNT", kAtari, 128, u"Atari DOS binary, load $6C00", {}},
-        {"atari8/binload/PYRM.FNT", kAtari, 128, u"Atari DOS binary, load $9800", {}},
-        {"atari8/binload/FOOD.FNT", kAtari, 127, u"Atari DOS binary, load $9800", {}},
-        {"atari8/binload/NIR1.FNT", kAtari, 248, u"Atari DOS binary, load $B000", {}},
+        {"made/atari8/binload/A000.FNT", kAtari, 128, u"Atari DOS binary, load $A000", {}},
+        {"made/atari8/binload/9000.FNT", kAtari, 128, u"Atari DOS binary, load $9000", {}},
+        {"made/atari8/binload/6C00.FNT", kAtari, 128, u"Atari DOS binary, load $6C00", {}},
+        {"made/atari8/binload/ENDPLUS1.FNT", kAtari, 128, u"Atari DOS binary, load $9800", {}},
+        {"made/atari8/binload/CUT.FNT", kAtari, 127, u"Atari DOS binary, load $9800", {}},
+        {"made/atari8/binload/TWOSEG.FNT", kAtari, 248, u"Atari DOS binary, load $B000", {}},
         // Amiga size files opened directly.
-        {"amiga-bitmap/aros-russian/Fonts/topaz/8", kAmiga, 257, u"Amiga bitmap font",
+        {"made/amiga-bitmap/Fonts/Tagged/8", kAmiga, 257, u"Amiga bitmap font",
          {{u"Size", u"8 px  (width 8, baseline 6)"}, {u"Style", u"normal"}, {u"Characters", u"0\u2013255"},
           {u"Revision", u"1"}}},
-        {"amiga-bitmap/aros-russian/Fonts/topaz/9", kAmiga, 257, u"Amiga bitmap font", {{u"Style", u"extended"}}},
-        {"amiga-bitmap/aros-russian/Fonts/XHelvetica/9", kAmiga, 257, u"Amiga bitmap font",
+        {"made/amiga-bitmap/Fonts/Tagged/9", kAmiga, 257, u"Amiga bitmap font", {{u"Style", u"extended"}}},
+        {"made/amiga-bitmap/Fonts/TaggedProp/9", kAmiga, 257, u"Amiga bitmap font",
          {{u"Style", u"proportional"}}},
-        {"amiga-bitmap/aros-russian/Fonts/Epson/16", kAmiga, 225, u"Amiga bitmap font",
-         {{u"Version", u"Epson16 39.0 (29.03.97)"}, {u"Characters", u"32\u2013255"}}},
-        {"amiga-bitmap/aros/workbench/fonts/AmigaPL/ISOCourierPL/24f", kAmiga, 225, u"Amiga bitmap font",
-         {{u"Name", u"ISOCourierPL24f"}, {u"Size", u"24 px  (width 15, baseline 19)"}}},
-        {"amiga-bitmap/aros/workbench/fonts/AmigaPL/ISOHelveticaPL/29", kAmiga, 225, u"Amiga bitmap font",
-         {{u"Name", u"ISOHelveticaPL29"}}},
-        {"amiga-bitmap/faery-tale/game/fonts/Amber/9", kAmiga, 97, u"Amiga bitmap font",
+        {"made/amiga-bitmap/Fonts/Versioned/16", kAmiga, 225, u"Amiga bitmap font",
+         {{u"Version", u"Versioned16 39.0 (4.1.27)"}, {u"Characters", u"32\u2013255"}}},
+        {"made/amiga-bitmap/Fonts/Suffixed/24f", kAmiga, 225, u"Amiga bitmap font",
+         {{u"Name", u"Suffixed24f"}, {u"Size", u"24 px  (width 15, baseline 19)"}}},
+        {"made/amiga-bitmap/Fonts/Unsorted/29", kAmiga, 225, u"Amiga bitmap font",
+         {{u"Name", u"Unsorted29"}}},
+        {"made/amiga-bitmap/Fonts/Lost/9", kAmiga, 97, u"Amiga bitmap font",
          {{u"Characters", u"32\u2013127"}}},
         {"amiga-bitmap/henrik-gamestory/Fonts/GameStory/8", kAmiga, 225, u"Amiga bitmap font",
          {{u"Version", u"GameStory8 39.0 (28.09.25)"}}},
@@ -74,19 +75,23 @@ const std::vector<CorpusCase>& Cases() {
          {{u"Characters", u"33\u2013255"}}},
         {"amiga-bitmap/smugpie/fonts/webcleaner/weblight/32", kAmiga, 225, u"Amiga bitmap font", {}},
         // Amiga contents files with all their sizes.
-        {"amiga-bitmap/aros-russian/Fonts/topaz.font", kAmiga, 771, u"Amiga font descriptor (3 sizes)",
+        {"made/amiga-bitmap/Fonts/Tagged.font", kAmiga, 771, u"Amiga font descriptor (3 sizes)",
          {{u"Sizes (px)", u"8, 9, 11"}}},
-        {"amiga-bitmap/aros-russian/Fonts/XHelvetica.font", kAmiga, 771, u"Amiga font descriptor (3 sizes)",
+        {"made/amiga-bitmap/Fonts/TaggedProp.font", kAmiga, 771, u"Amiga font descriptor (3 sizes)",
          {{u"Sizes (px)", u"9, 11, 13"}}},
-        {"amiga-bitmap/aros-russian/Fonts/Epson.font", kAmiga, 225, u"Amiga font descriptor (1 sizes)",
+        {"made/amiga-bitmap/Fonts/Versioned.font", kAmiga, 225, u"Amiga font descriptor (1 sizes)",
          {{u"Sizes (px)", u"16"}}},
-        {"amiga-bitmap/aros/workbench/fonts/AmigaPL/ISOHelveticaPL.font", kAmiga, 1350,
+        {"made/amiga-bitmap/Fonts/Unsorted.font", kAmiga, 1350,
          u"Amiga font descriptor (6 sizes)", {{u"Sizes (px)", u"11, 13, 15, 17, 22, 29"}}},
-        {"amiga-bitmap/aros/workbench/fonts/AmigaPL/ISOCourierPL.font", kAmiga, 1125,
+        {"made/amiga-bitmap/Fonts/Suffixed.font", kAmiga, 1125,
          u"Amiga font descriptor (5 sizes)",
-         {{u"Sizes (px)", u"11, 14, 16, 19, 24"}, {u"Missing size files", u"ISOCourierPL/11"}}},
-        {"amiga-bitmap/faery-tale/game/fonts/amber.font", kAmiga, 97, u"Amiga font descriptor (1 sizes)",
-         {{u"Sizes (px)", u"9"}, {u"Missing size files", u"Amber/10, Amber/9i"}}},
+         {{u"Sizes (px)", u"11, 14, 16, 19, 24"}, {u"Missing size files", u"Suffixed/11"}}},
+        {"made/amiga-bitmap/colour/Sunset.font", kAmiga, 96, u"Amiga font descriptor (1 sizes)",
+         {{u"Sizes (px)", u"16"}}},
+        {"made/amiga-bitmap/colour/Sunset/16", kAmiga, 96, u"Amiga bitmap font",
+         {{u"Style", u"colour"}, {u"Colour font", u"3 bit planes, 8 palette entries"}}},
+        {"made/amiga-bitmap/Fonts/lost.font", kAmiga, 97, u"Amiga font descriptor (1 sizes)",
+         {{u"Sizes (px)", u"9"}, {u"Missing size files", u"Lost/10, Lost/9i"}}},
         {"amiga-bitmap/henrik-gamestory/Fonts/GameStory.font", kAmiga, 225, u"Amiga font descriptor (1 sizes)", {}},
         {"amiga-bitmap/luett/Fonts/Luett.font", kAmiga, 256, u"Amiga font descriptor (1 sizes)", {}},
         {"amiga-bitmap/luett/Fonts/Luette.font", kAmiga, 256, u"Amiga font descriptor (1 sizes)", {}},
@@ -112,28 +117,28 @@ const std::vector<CorpusCase>& Cases() {
         {"amiga-outline/aros-bitstream-vera/Vera Mono.otag", kAmiga, 0, u"Amiga outline font (description only)",
          {{u"Family", u"Bitstream Vera Sans Mono"}}},
         // Raw 2048-byte charsets: with an Atari extension the Atari module takes them first.
-        {"raw2048/kobolt-sega-cpm/font.bin", kAmiga, 257, u"Amiga raw 8\u00D78 charset", {}},
-        {"raw2048/eightbit/flcreditsc64.fnt", kAtari, 256, u"raw", {}},
-        {"raw2048/eightbit/robos.fnt", kAtari, 256, u"raw", {}},
+        {"made/raw2048/narrow.bin", kAmiga, 257, u"Amiga raw 8\u00D78 charset", {}},
+        {"made/raw2048/tiles.fnt", kAtari, 256, u"raw", {}},
+        {"made/raw2048/tiles2.fnt", kAtari, 256, u"raw", {}},
         // Other files with an .FNT extension are raw dumps to the Atari module: no signature tells them apart.
         {"negative/6x13-binary.fnt", kAtari, 483, u"raw", {}},
-        {"negative/8x16-fontx-sbcs.fnt", kAtari, 514, u"raw", {}},
+        {"made/negative/fontx2-8x16.fnt", kAtari, 514, u"raw", {}},
         {"negative/L2UNVB18.FNT", kAtari, 6190, u"raw", {}},
         // Refused by both modules: they go to the font page window.
-        {"negative/Computer_C64.pf", nullptr, 0, u"", {}},
+        {"made/negative/osd-140.pf", nullptr, 0, u"", {}},
         {"negative/WARPSANS.FON", nullptr, 0, u"", {}},
-        {"raw2048/with-load-address/Break64-font.prg", nullptr, 0, u"", {}},
-        {"raw2048/with-load-address/c64_lower.64c", nullptr, 0, u"", {}},
-        {"raw2048/with-load-address/c64_upper.64c", nullptr, 0, u"", {}},
-        {"raw2048/with-load-address/giana_sisters.64c", nullptr, 0, u"", {}},
+        {"made/raw2048/load-address/program.prg", nullptr, 0, u"", {}},
+        {"made/raw2048/load-address/lower.64c", nullptr, 0, u"", {}},
+        {"made/raw2048/load-address/upper.64c", nullptr, 0, u"", {}},
+        {"made/raw2048/load-address/partial.64c", nullptr, 0, u"", {}},
         {"winfon/bare-fnt/6x13.fnt", nullptr, 0, u"", {}},  // a Windows FNT of 6x13 glyphs
         {"winfon/monobit/6x13.fon", nullptr, 0, u"", {}},
         {"winfon/monobit/hershey.fon", nullptr, 0, u"", {}},
-        {"winfon/pixelfonts/DOSAPP.FON", nullptr, 0, u"", {}},
-        {"winfon/pixelfonts/Quake1.fon", nullptr, 0, u"", {}},
-        {"winfon/pixelfonts/VGA866.FON", nullptr, 0, u"", {}},
-        {"winfon/pixelfonts/VGAOEM.FON", nullptr, 0, u"", {}},
-        {"winfon/pixelfonts/terminal.fon", nullptr, 0, u"", {}},
+        {"made/winfon/Terminal6.FON", nullptr, 0, u"", {}},
+        {"made/winfon/Proportional.fon", nullptr, 0, u"", {}},
+        {"made/winfon/Stub400.FON", nullptr, 0, u"", {}},
+        {"made/winfon/First1.FON", nullptr, 0, u"", {}},
+        {"made/winfon/Shift9.fon", nullptr, 0, u"", {}},
         {"winfon/vileR-oldschool/Bm437_IBM_BIOS.FON", nullptr, 0, u"", {}},
         {"winfon/vileR-oldschool/Bm437_IBM_VGA_9x16.FON", nullptr, 0, u"", {}},
         {"winfon/vileR-oldschool/Bm437_IBM_XGA-AI_12x20.FON", nullptr, 0, u"", {}},
@@ -152,7 +157,7 @@ const std::vector<CorpusCase>& Cases() {
 WideString CorpusPath(const std::string& file) { return Utf8ToWide(kCorpus + "/" + file); }
 
 TEST(Corpus, EveryFileLoadsOrIsRefusedAsExpected) {
-    if (!std::filesystem::exists(kCorpus)) GW_MISSING_INPUT() << "no corpus at " << kCorpus;
+    ASSERT_TRUE(std::filesystem::exists(kCorpus)) << "no corpus at " << kCorpus;
     for (const CorpusCase& c : Cases()) {
         SCOPED_TRACE(c.file);
         ASSERT_TRUE(std::filesystem::exists(kCorpus + "/" + c.file));
@@ -183,7 +188,7 @@ TEST(Corpus, EveryFileLoadsOrIsRefusedAsExpected) {
 }
 
 TEST(Corpus, TableCoversEveryFontFile) {
-    if (!std::filesystem::exists(kCorpus)) GW_MISSING_INPUT() << "no corpus at " << kCorpus;
+    ASSERT_TRUE(std::filesystem::exists(kCorpus)) << "no corpus at " << kCorpus;
     std::set<std::string> listed;
     for (const CorpusCase& c : Cases()) listed.insert(c.file);
     for (const auto& entry : std::filesystem::recursive_directory_iterator(kCorpus)) {
@@ -191,12 +196,13 @@ TEST(Corpus, TableCoversEveryFontFile) {
         const std::string rel = std::filesystem::relative(entry.path(), kCorpus).string();
         const std::string name = entry.path().filename().string();
         // Licence texts and read-me files are not fonts.
-        if (name == "PROVENANCE.md" || name == "COPYRIGHT" || name == "LEGAL" || name == "LICENSE.TXT" ||
-            name.find("README") != std::string::npos || name.find("readme") != std::string::npos)
+        static const std::set<std::string> kTexts = {"PROVENANCE.md", "COPYRIGHT", "LEGAL", "LICENSE",
+                                                      "LICENSE.TXT", "LICENSE.txt", "OFL-1.1-RFN.txt", "LGPL-2.1"};
+        if (kTexts.count(name) || name.find("README") != std::string::npos || name.find("readme") != std::string::npos)
             continue;
         if (listed.count(rel)) continue;
         // Size files listed by a contents file in the table are covered through it.
-        if (rel.rfind("amiga-bitmap/", 0) == 0 && entry.path().extension().empty()) continue;
+        if (rel.find("amiga-bitmap/") != std::string::npos && entry.path().extension().empty()) continue;
         ADD_FAILURE() << "corpus file not in the table: " << rel;
     }
 }
@@ -217,15 +223,16 @@ std::vector<std::string> GlyphArt(const RetroDocument& doc, int set, int glyph, 
 }
 
 TEST(Corpus, GlyphsShowTheRightLetters) {
-    if (!std::filesystem::exists(kCorpus)) GW_MISSING_INPUT() << "no corpus at " << kCorpus;
+    ASSERT_TRUE(std::filesystem::exists(kCorpus)) << "no corpus at " << kCorpus;
     RetroDocument topaz;
-    ASSERT_TRUE(LoadRetroDocument(CorpusPath("amiga-bitmap/aros-russian/Fonts/topaz/8"), topaz));
-    EXPECT_EQ(GlyphArt(topaz, 0, 'A', 0), (std::vector<std::string>{"..####..", ".##..##.", ".##..##.", ".######.",
-                                                                      ".##..##.", ".##..##.", ".##..##.", "........"}));
+    ASSERT_TRUE(LoadRetroDocument(CorpusPath("made/amiga-bitmap/Fonts/Tagged/8"), topaz));
+    EXPECT_EQ(GlyphArt(topaz, 0, 'A', 0), (std::vector<std::string>{"..##....", ".####...", "##..##..", "##..##..",
+                                                                      "######..", "##..##..", "##..##..", "........"}));
     RetroDocument atari;
-    ASSERT_TRUE(LoadRetroDocument(CorpusPath("atari8/raw/ATARI.FNT"), atari));
-    EXPECT_EQ(GlyphArt(atari, 0, 0x21, 0), (std::vector<std::string>{"........", "...##...", "..####..", ".##..##.",
-                                                                      ".##..##.", ".######.", ".##..##.", "........"}));
+    ASSERT_TRUE(LoadRetroDocument(CorpusPath("made/atari8/raw/TRAIL1.FNT"), atari));
+    // Screen code $21 is the letter A (ATASCII $41).
+    EXPECT_EQ(GlyphArt(atari, 0, 0x21, 0), (std::vector<std::string>{"..##....", ".####...", "##..##..", "##..##..",
+                                                                      "######..", "##..##..", "##..##..", "........"}));
     RetroDocument webFixed;  // found through a folder whose case differs from the entries
     ASSERT_TRUE(LoadRetroDocument(CorpusPath("amiga-bitmap/smugpie/fonts/webcleaner/WebFixed.font"), webFixed));
     EXPECT_EQ(GlyphArt(webFixed, 0, 'A' - 33, 0)[7], "#######");

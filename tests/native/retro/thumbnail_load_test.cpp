@@ -13,7 +13,6 @@
 #include "formats/amiga/amiga_module.h"
 #include "retro/document_loading.h"
 #include "retro/retro_builders.h"
-#include "support/missing_input.h"
 
 namespace gw {
 namespace {
@@ -99,7 +98,7 @@ TEST(ThumbnailLoad, FontContentsParsesTheSizeAFullLoadSortsFirst) {
 
 TEST(ThumbnailLoad, EveryCorpusFileGivesTheFullLoadsFirstSet) {
     const fs::path corpus = GW_CORPUS;
-    if (!fs::is_directory(corpus)) GW_MISSING_INPUT() << corpus << " is missing";
+    ASSERT_TRUE(fs::is_directory(corpus)) << corpus << " is missing";
     int files = 0;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(corpus)) {
         if (!entry.is_regular_file()) continue;

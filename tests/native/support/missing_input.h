@@ -1,5 +1,5 @@
-// Inputs the tests read from outside the tree: the shared corpus and the
-// fetched test fonts. On a partial checkout a test without them skips; where
+// Inputs the tests read from outside the tree: the fetched test fonts (and
+// the built DLLs some tests open). On a partial checkout a test without them skips; where
 // the run is meant to have them (./glyphwick test sets GW_REQUIRE_INPUTS; CI
 // counts too) their absence fails, so that a green run has checked them.
 #pragma once
