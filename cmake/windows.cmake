@@ -112,6 +112,12 @@ set_target_properties(Glyphwick PROPERTIES PREFIX "" SUFFIX ${GW_PLUGIN_SUFFIX} 
 # The Lister host that plays the file manager.
 file(GLOB GW_HOST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/host/*.cpp)
 add_executable(glyphwick-host ${GW_HOST_SOURCES})
+# The option text lives in host/usage.txt, which ./glyphwick view --help also
+# prints without building anything; the host gets it as a string literal.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/host/usage.txt)
+file(READ ${CMAKE_SOURCE_DIR}/host/usage.txt GW_HOST_USAGE)
+file(WRITE ${CMAKE_BINARY_DIR}/generated/host_usage.inc "R\"GWUSAGE(${GW_HOST_USAGE})GWUSAGE\"\n")
+target_include_directories(glyphwick-host PRIVATE ${CMAKE_BINARY_DIR}/generated)
 target_link_libraries(glyphwick-host PRIVATE windowscodecs ole32 oleaut32 gdi32 user32 psapi)
 target_compile_definitions(glyphwick-host PRIVATE GW_PLUGIN_NAME=L"Glyphwick${GW_PLUGIN_SUFFIX}")
 # The host's and the tests' own code compiles in about half the time at -O1;

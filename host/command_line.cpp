@@ -98,54 +98,15 @@ std::vector<std::wstring> SplitBars(const std::wstring& text) {
 
 }  // namespace
 
-void PrintUsage() {
-    std::fputs(
-        "usage: glyphwick-host [FILE] [options]\n"
-        "  --plugin DLL          plug-in to load (default: " "the one next to this program)\n"
-        "  --ini PATH            call ListSetDefaultParams with this INI file\n"
-        "  --size WxH            client size of the Lister window (default 1000x700)\n"
-        "  --flags N             show flags for ListLoadW / ListLoadNextW\n"
-        "  --keys LIST           WM_KEYDOWN messages, e.g. Down,Ctrl+C,Shift+PageDown\n"
-        "  --wheel [Ctrl+]N      WM_MOUSEWHEEL with delta N\n"
-        "  --mouse X,Y           WM_MOUSEMOVE at client position X,Y\n"
-        "  --command N[:P]       ListSendCommand, prints its result\n"
-        "  --next FILE           ListLoadNextW, prints its result (1: reload afresh)\n"
-        "  --png OUT             the plug-in window's pixels (WM_PRINTCLIENT) as PNG\n"
-        "  --clipboard-text      prints the clipboard's text\n"
-        "  --clipboard-png OUT   the clipboard's bitmap as PNG\n"
-        "  --thumbnail WxH OUT   ListGetPreviewBitmapW as PNG\n"
-        "  --detect              prints the detect string (--detect-size N: buffer size)\n"
-        "  --timing              prints the time of ListLoadW and of the first paint, then of every\n"
-        "                        --keys and --wheel action with the messages it caused\n"
-        "  --repeat N            opens, paints, opens the context menu and closes FILE N times;\n"
-        "                        prints resource counts\n"
-        "  --repeat-mix N LIST   N rounds over the files of LIST (separated by |): each is opened,\n"
-        "                        reloaded with the next one, its menu opened, copied, painted and\n"
-        "                        closed; prints counts\n"
-        "  --menu                prints the items of the window's context menu and closes it\n"
-        "  --menu-command ID     opens the context menu and chooses the item ID in it\n"
-        "  --header              prints the two header lines a retro window last painted\n"
-        "  --sweep LIST          every export on every file of LIST (UTF-8, a path a line); counts\n"
-        "  --soak N LIST         N open/paint/close cycles over the files of LIST; counts, memory\n"
-        "                        after N/10 cycles and every N/10 cycles after that\n"
-        "  --concurrent N SOURCE thumbnails of every file of SOURCE (a folder or a list) on a second\n"
-        "                        thread, N rounds, while this one opens, pages, zooms, copies, closes\n"
-        "  --watchdog S          --concurrent ends the process after S seconds (default 600)\n"
-        "  --keep-session S      only waits, S seconds, with no window and no plug-in: while it\n"
-        "                        runs, Wine keeps the prefix's session processes up between runs\n"
-        "  --windows LIST ORDER  the files of LIST (|) but the last in Lister windows at once; input,\n"
-        "                        zoom, mode, next file (the last); closes in ORDER (e.g. 2,0,1,3)\n"
-        "  --font-memory N SOURCE  up to N opens of the files of SOURCE in turn; what each showed\n"
-        "  --interactive         shows the window and runs its message loop\n"
-        "  --shown               shows the window before the actions (no message loop): the plug-in\n"
-        "                        paints as on a screen, and its window scrolls its own pixels\n"
-        "  --dpi-aware           declares the process DPI-aware (SetProcessDPIAware) before any\n"
-        "                        window: Wine 10, like Windows, gives other processes 96 dpi\n"
-        "  --windows-fonts       the plug-in's font registration and enumeration as Windows documents\n"
-        "                        them, not as Wine does: faces registered from memory are never\n"
-        "                        enumerated, file registrations are listed until removed, removal\n"
-        "                        takes effect; prints the calls' counts at the end\n",
-        stderr);
+namespace {
+constexpr char kUsage[] =
+#include "host_usage.inc"
+    ;
+}  // namespace
+
+void PrintUsage(std::FILE* to) {
+    std::fputs("usage: glyphwick-host [FILE] [options]\n\n", to);
+    std::fputs(kUsage, to);
 }
 
 std::optional<HostOptions> ParseHostOptions(const std::vector<std::wstring>& args) {
@@ -168,8 +129,9 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::wstring>& arg
         };
         std::wstring text;
         if (name == "--help" || name == "-h") {
-            PrintUsage();
-            return std::nullopt;
+            HostOptions help;
+            help.help = true;
+            return help;
         } else if (name == "--plugin") {
             if (!value(text)) return std::nullopt;
             options.plugin = text;
@@ -209,7 +171,7 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::wstring>& arg
             std::string badKey;
             std::optional<std::vector<KeyChord>> keys = ParseKeyList(ToUtf8(text), badKey);
             if (!keys) {
-                Diagnostic("unknown key: %s", badKey.c_str());
+                Diagnostic("unknown key: %s (--help lists the key names)", badKey.c_str());
                 return std::nullopt;
             }
             Action action(ActionKind::Keys);
@@ -342,7 +304,7 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::wstring>& arg
             }
             options.actions.push_back(action);
         } else if (name.size() > 1 && name[0] == '-' && name[1] == '-') {
-            Diagnostic("unknown option %s", name.c_str());
+            Diagnostic("unknown option %s (--help lists them)", name.c_str());
             return std::nullopt;
         } else if (!options.file) {
             options.file = arg;
@@ -372,7 +334,8 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::wstring>& arg
             }
         }
         if (options.actions.empty()) {
-            PrintUsage();
+            Diagnostic("no FILE given");
+            PrintUsage(stderr);
             return std::nullopt;
         }
     }

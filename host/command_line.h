@@ -2,6 +2,7 @@
 // in the order they were given.
 #pragma once
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,6 +58,8 @@ struct HostOptions {
     bool dpiAware = false;  // --dpi-aware: the process takes the system's resolution itself  // --shown: the window on the screen, its paints delivered, without the message loop
     bool timing = false;
     bool windowsFonts = false;
+    // --help: print the usage on stdout and do nothing else.
+    bool help = false;
     // --keep-session: the seconds to wait instead of anything else (0: not asked).
     int keepSessionSeconds = 0;
     std::vector<Action> actions;
@@ -69,6 +72,8 @@ std::vector<std::wstring> SplitCommandLine(const wchar_t* commandLine);
 // nullopt after a diagnostic on stderr.
 std::optional<HostOptions> ParseHostOptions(const std::vector<std::wstring>& args);
 
-void PrintUsage();
+// The options and key names (host/usage.txt), to stdout for --help, to
+// stderr when the command line is wrong.
+void PrintUsage(std::FILE* to);
 
 }  // namespace gw::host

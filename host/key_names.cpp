@@ -51,6 +51,11 @@ std::optional<UINT> VirtualKeyFromName(const std::string& name) {
         }
         if (n >= 1 && n <= 24) return static_cast<UINT>(VK_F1 + n - 1);
     }
+    // The keys' own signs, as the number pad has them (the retro viewer zooms with them).
+    if (name == "+") return static_cast<UINT>(VK_ADD);
+    if (name == "-") return static_cast<UINT>(VK_SUBTRACT);
+    if (name == "*") return static_cast<UINT>(VK_MULTIPLY);
+    if (name == "/") return static_cast<UINT>(VK_DIVIDE);
     for (const NamedKey& key : kNamedKeys)
         if (EqualNoCase(name, key.name)) return key.virtualKey;
     return std::nullopt;

@@ -1,6 +1,6 @@
 // Key names shared by the --keys option and the "forwarded KEY" lines:
-// Up, PageDown, Escape, Add, OemPlus, letters, digits, ... with Ctrl+, Shift+
-// and Alt+ prefixes.
+// Up, PageDown, Escape, Add (also "+"), OemPlus, letters, digits, ... with
+// Ctrl+, Shift+ and Alt+ prefixes. host/usage.txt lists them for --help.
 #pragma once
 
 #include <windows.h>

@@ -15,6 +15,10 @@ using namespace gw::host;
 int main() {
     std::optional<HostOptions> options = ParseHostOptions(SplitCommandLine(GetCommandLineW()));
     if (!options) return kExitUsage;
+    if (options->help) {
+        PrintUsage(stdout);
+        return 0;
+    }
     // Wine ends a prefix's session processes (services, the desktop's
     // explorer, the device manager) with its last program and starts them
     // again with the next, which costs every run of the host a second. The

@@ -4,6 +4,7 @@ command 1 puts a status text (file, flags, INI record, keys with their
 modifiers, wheel, mouse, client size) on the clipboard."""
 import json
 import os
+import re
 import shutil
 import tempfile
 
@@ -97,6 +98,28 @@ class HostWithFakePlugin(ArchTestCase):
         rc, lines = self.fake([self.files["a.fake"], "--keys", "Escape,N,P,5,Up,Ctrl+I,I,Down,Add,OemMinus,F3"])
         self.assertEqual(rc, 0)
         self.assertEqual(facts(lines, "forwarded"), ["Escape", "N", "P", "5", "Ctrl+I", "Add", "OemMinus", "F3"])
+
+    def test_signs_name_the_number_pad_keys(self):
+        rc, lines = self.fake([self.files["a.fake"], "--keys", "+,-,*,/,Ctrl++,Ctrl+-"])
+        self.assertEqual(rc, 0)
+        self.assertEqual(facts(lines, "forwarded"),
+                         ["Add", "Subtract", "Multiply", "Divide", "Ctrl+Add", "Ctrl+Subtract"])
+
+    def test_help_lists_every_option_and_key_name_on_stdout(self):
+        run = self.host_full(["--help"])
+        self.assertEqual(run.rc, 0, run.stderr)
+        self.assertEqual(run.stderr, "")
+        text = "\n".join(run.lines)
+        root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+        with open(os.path.join(root, "host", "command_line.cpp")) as f:
+            options = set(re.findall(r'name == "(--?[a-z0-9-]+)"', f.read()))
+        with open(os.path.join(root, "host", "key_names.cpp")) as f:
+            keys = set(re.findall(r'\{"([A-Za-z]+)", VK_', f.read()))
+        self.assertGreater(len(options), 30)
+        self.assertGreater(len(keys), 20)
+        for name in sorted(options | keys):
+            with self.subTest(name=name):
+                self.assertRegex(text, r"(?<![A-Za-z-])%s(?![A-Za-z-])" % re.escape(name))
 
     def test_plugin_sees_held_modifiers_wheel_mouse_and_parameters(self):
         ini = os.path.join(self.dir, "plugin.ini")
@@ -260,25 +283,29 @@ class HostWithFakePlugin(ArchTestCase):
     def test_exit_codes(self):
         missing = os.path.join(self.dir, "missing.fake")
         unwritable = os.path.join(self.dir, "no-such-dir", "x.png")
-        # (arguments, exit code, facts on stdout or None when not checked)
+        # (arguments, exit code, facts on stdout or None when not checked,
+        # what the message on stderr names for a wrong command line)
         cases = [
-            ([missing], 1, ["window null"]),
-            ([missing, "--detect"], 1, ["window null", "detect " + DETECT]),
-            (["--detect"], 0, ["detect " + DETECT]),
-            ([], 2, []),
-            (["--png", self.out("x.png")], 2, []),          # no file to open
-            ([self.files["a.fake"], "--bogus"], 2, []),
-            ([self.files["a.fake"], "--keys", "Ctrl+Nothing"], 2, []),
-            ([self.files["a.fake"], "--size", "0x10"], 2, []),
-            ([self.files["a.fake"], "--png", unwritable], 4, ["class FakePluginWLX"]),
+            ([missing], 1, ["window null"], None),
+            ([missing, "--detect"], 1, ["window null", "detect " + DETECT], None),
+            (["--detect"], 0, ["detect " + DETECT], None),
+            ([], 2, [], "no FILE given"),
+            (["--png", self.out("x.png")], 2, [], "a FILE is needed"),
+            ([self.files["a.fake"], "--bogus"], 2, [], "unknown option --bogus"),
+            ([self.files["a.fake"], "--keys", "Ctrl+Nothing"], 2, [], "unknown key: Ctrl+Nothing"),
+            ([self.files["a.fake"], "--keys", "Up,,Down"], 2, [], "unknown key: "),
+            ([self.files["a.fake"], "--size", "0x10"], 2, [], "bad value for --size: 0x10"),
+            ([self.files["a.fake"], "--wheel", "lots"], 2, [], "bad value for --wheel: lots"),
+            ([self.files["a.fake"], "--png"], 2, [], "--png needs a value"),
+            ([self.files["a.fake"], "--png", unwritable], 4, ["class FakePluginWLX"], None),
         ]
-        for args, code, expected in cases:
+        for args, code, expected, says in cases:
             with self.subTest(args=args):
                 run = self.fake_full(args)
                 self.assertEqual(run.rc, code, run.stderr)
                 self.assertEqual(run.lines, expected)
-                if code == 2:
-                    self.assertNotEqual(run.stderr, "")
+                if says:
+                    self.assertIn(says, run.stderr)
 
     def test_interactive_window_closes_on_forwarded_escape(self):
         # As in the file manager, Escape handed on by the plug-in closes the
