@@ -148,6 +148,9 @@ const std::vector<CorpusCase>& Cases() {
         {"winfon/wine/smalle.fon", nullptr, 0, u"", {}},
         {"winfon/wine/sserife.fon", nullptr, 0, u"", {}},
         {"winfon/wine/vgasys.fon", nullptr, 0, u"", {}},
+        {"made/sfnt/NotoSansDevanagari.ttc", nullptr, 0, u"", {}},
+        {"made/sfnt/NotoSansDevanagari-Regular.woff", nullptr, 0, u"", {}},
+        {"made/sfnt/NotoSansDevanagari-Regular.woff2", nullptr, 0, u"", {}},
         {"amiga-outline/aros-bitstream-vera/VeraSans.ttf", nullptr, 0, u"", {}},
         {"amiga-outline/aros-bitstream-vera/VeraMono.ttf", nullptr, 0, u"", {}},
     };
