@@ -19,7 +19,7 @@ def dpi_prefix(arch):
     that the widths need not take turns with one."""
     return "prefix-dpi" if arch == "win64" else "prefix-dpi-" + arch
 COMIC_NEUE = os.path.join(BUILD, "test-fonts", "fonts-comic-neue/usr/share/fonts/opentype/comic-neue/ComicNeue-Regular.otf")
-BROADWAY = os.path.join(ROOT, "corpus", "made", "atari8", "raw", "PLAIN.FNT")
+ATARI_PLAIN = os.path.join(ROOT, "corpus", "made", "atari8", "raw", "PLAIN.FNT")
 # The window at 96 dpi; at other resolutions it grows with them, as a file
 # manager's window does, so that text wraps at the same words.
 PAGE_SIZE = (640, 620)
@@ -132,7 +132,7 @@ def header_lines(picture):
 class BothViewersAtEveryDpi(ArchTestCase):
     def setUp(self):
         super().setUp()
-        for path in (hostlib.plugin_path(self.arch), COMIC_NEUE, BROADWAY):
+        for path in (hostlib.plugin_path(self.arch), COMIC_NEUE, ATARI_PLAIN):
             if not os.path.exists(path):
                 self.fail("%s is missing" % path)
         self.pictures = os.path.join(BUILD, "dpi-pictures", self.arch)
@@ -157,7 +157,7 @@ class BothViewersAtEveryDpi(ArchTestCase):
                                                    "/t REG_DWORD /d %d /f" % dpi)
                     self.assertEqual(set_dpi.returncode, 0, set_dpi.stderr.decode("utf-8", "replace"))
                     for name, file, size, extra in (("page", COMIC_NEUE, PAGE_SIZE, []),
-                                                     ("charset", BROADWAY, CHARSET_SIZE, ["--header"])):
+                                                     ("charset", ATARI_PLAIN, CHARSET_SIZE, ["--header"])):
                         png = os.path.join(self.pictures, "%s-%d.png" % (name, dpi))
                         if os.path.exists(png):
                             os.remove(png)

@@ -10,9 +10,9 @@ from hostlib import DUMP, CharsetTestCase, BUILD, ROOT, fact, facts, for_each_ar
 
 CORPUS = os.path.join(ROOT, "corpus")
 FIXTURES = os.path.join(ROOT, "tests", "fixtures", "retro")
-BROADWAY = os.path.join(CORPUS, "made", "atari8", "raw", "PLAIN.FNT")
+ATARI_PLAIN = os.path.join(CORPUS, "made", "atari8", "raw", "PLAIN.FNT")
 JUBILEE = os.path.join(CORPUS, "amiga-bitmap", "smugpie", "fonts", "native", "Jubilee.font")
-TOPAZ_8 = os.path.join(CORPUS, "made", "amiga-bitmap", "Fonts", "Tagged", "8")
+TAGGED_8 = os.path.join(CORPUS, "made", "amiga-bitmap", "Fonts", "Tagged", "8")
 COLOUR = os.path.join(FIXTURES, "ColourBlocks", "8")
 TYPEFACE = os.path.join(FIXTURES, "DejaVuSans.type")
 DEJAVU_TTF = os.path.join(BUILD, "test-fonts", "fonts-dejavu-core/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")
@@ -104,10 +104,10 @@ class RetroWindowThroughHost(CharsetTestCase):
 
     def test_fit_zoom_follows_the_available_width(self):
         png = self.out("probe.png")
-        self.run_ok([BROADWAY, "--size", "1000x300", "--png", png])
+        self.run_ok([ATARI_PLAIN, "--size", "1000x300", "--png", png])
         scroll_bar = 1000 - read_png(png).width
         for available, zoom in ((1000, 3), (983, 2), (655, 1)):
-            lines = self.run_ok([BROADWAY, "--size", "%dx300" % (available + 20 + scroll_bar), "--header"])
+            lines = self.run_ok([ATARI_PLAIN, "--size", "%dx300" % (available + 20 + scroll_bar), "--header"])
             status, _ = header(lines)
             self.assertTrue(status.endswith("zoom %dx fit" % zoom), (available, status))
 
@@ -118,7 +118,7 @@ class RetroWindowThroughHost(CharsetTestCase):
         heights = {}
         for zoom, keys in ((1, []), (4, []), (1, ["--keys", "Add,Add,Add"])):
             ini = self.ini("[GlyphwickRetro]\nZoom=%d\n" % zoom)
-            self.run_ok(["--ini", ini, BROADWAY, "--size", "600x300"] + keys + ["--png", png])
+            self.run_ok(["--ini", ini, ATARI_PLAIN, "--size", "600x300"] + keys + ["--png", png])
             heights[(zoom, bool(keys))] = read_png(png).height
         self.assertEqual(heights[(1, False)], 300, "no bar at zoom 1")
         self.assertLess(heights[(4, False)], 300, "a bar when the page opens wider than the window")
@@ -150,11 +150,11 @@ class RetroWindowThroughHost(CharsetTestCase):
 
     def test_copy_as_image_is_the_dump_scaled_and_stacked(self):
         cases = [
-            (BROADWAY, ["--menu-command", "200"], ["--mode", "0"], ATARI_BACKGROUND[0]),
-            (BROADWAY, ["--menu-command", "201"], ["--mode", "1"], ATARI_BACKGROUND[1]),
-            (BROADWAY, ["--menu-command", "202"], ["--mode", "2"], ATARI_BACKGROUND[2]),
-            (BROADWAY, ["--menu-command", "200", "--keys", "I"], ["--mode", "0", "--inverse"], ATARI_BACKGROUND[0]),
-            (BROADWAY, ["--menu-command", "202", "--keys", "I"], ["--mode", "2", "--inverse"], ATARI_BACKGROUND[2]),
+            (ATARI_PLAIN, ["--menu-command", "200"], ["--mode", "0"], ATARI_BACKGROUND[0]),
+            (ATARI_PLAIN, ["--menu-command", "201"], ["--mode", "1"], ATARI_BACKGROUND[1]),
+            (ATARI_PLAIN, ["--menu-command", "202"], ["--mode", "2"], ATARI_BACKGROUND[2]),
+            (ATARI_PLAIN, ["--menu-command", "200", "--keys", "I"], ["--mode", "0", "--inverse"], ATARI_BACKGROUND[0]),
+            (ATARI_PLAIN, ["--menu-command", "202", "--keys", "I"], ["--mode", "2", "--inverse"], ATARI_BACKGROUND[2]),
             (JUBILEE, [], [], AMIGA_BACKGROUND),
             (COLOUR, ["--keys", "Add"], [], AMIGA_BACKGROUND),
             (TYPEFACE, [], [], AMIGA_BACKGROUND),
@@ -165,7 +165,7 @@ class RetroWindowThroughHost(CharsetTestCase):
                 if host_args[:1] == ["--keys"] and "Add" in host_args:
                     self.assertGreaterEqual(zoom, 2)
         # The host's copy command does the same as the key.
-        lines = self.run_ok([BROADWAY, "--command", "1", "--clipboard-png", self.out("c.png"), "--command", "3"])
+        lines = self.run_ok([ATARI_PLAIN, "--command", "1", "--clipboard-png", self.out("c.png"), "--command", "3"])
         self.assertRegex(fact(lines, "clipboard-png"), r"^\d+x\d+ ")
         self.assertEqual(facts(lines, "command"), ["1 result 0", "3 result 1"])
 
@@ -176,7 +176,7 @@ class RetroWindowThroughHost(CharsetTestCase):
         # at the same zoom, without the grid.
         ini = self.ini("[GlyphwickRetro]\nZoom=4\n")
         png, clip = self.out("page.png"), self.out("clip.png")
-        self.run_ok(["--ini", ini, BROADWAY, "--size", "1200x700", "--menu-command", "200", "--png", png,
+        self.run_ok(["--ini", ini, ATARI_PLAIN, "--size", "1200x700", "--menu-command", "200", "--png", png,
                      "--keys", "Ctrl+C", "--clipboard-png", clip])
         page, copy = read_png(png), read_png(clip)
         top = self.header_height(page)
@@ -198,7 +198,7 @@ class RetroWindowThroughHost(CharsetTestCase):
     def test_header_lines_while_hovering(self):
         # 1,000 bytes: 125 characters, so the last grid row has 29 glyphs and 3 empty cells.
         path = self.out("SHORT.FNT")
-        with open(BROADWAY, "rb") as f:
+        with open(ATARI_PLAIN, "rb") as f:
             data = f.read()[:1000]
         with open(path, "wb") as f:
             f.write(data)
@@ -241,7 +241,7 @@ class RetroWindowThroughHost(CharsetTestCase):
         self.assertEqual(header(lines)[1], HELP)
 
     def test_keys_forwarded_and_handled(self):
-        lines = self.run_ok([BROADWAY, "--keys", "Shift+G,Shift+I,Shift+M,Ctrl+I,Alt+G,Escape,N,G,I,M,Down,End,Home"])
+        lines = self.run_ok([ATARI_PLAIN, "--keys", "Shift+G,Shift+I,Shift+M,Ctrl+I,Alt+G,Escape,N,G,I,M,Down,End,Home"])
         self.assertEqual(facts(lines, "forwarded"), ["Shift+G", "Shift+I", "Shift+M", "Ctrl+I", "Alt+G", "Escape", "N"])
         # An Amiga font has one mode: M does nothing and is not forwarded;
         # its menu has no mode entries.
@@ -255,45 +255,45 @@ class RetroWindowThroughHost(CharsetTestCase):
         self.assertEqual(fact(lines, "menu"), "closed")
 
     def test_zoom_steps(self):
-        lines = self.run_ok([BROADWAY, "--size", "1100x300", "--header", "--keys", "Add", "--header"])
+        lines = self.run_ok([ATARI_PLAIN, "--size", "1100x300", "--header", "--keys", "Add", "--header"])
         fit, stepped = [zoom_of(unquote(s)) for s in facts(lines, "header-status")]
         self.assertTrue(unquote(facts(lines, "header-status")[0]).endswith("zoom %dx fit" % fit))
         self.assertTrue(unquote(facts(lines, "header-status")[1]).endswith("zoom %dx" % (fit + 1)))
         for start, keys, expected in ((12, "Add", 12), (12, "OemPlus", 12), (1, "Subtract", 1), (1, "OemMinus", 1),
                                       (5, "Subtract", 4), (3, "Multiply", None)):
             ini = self.ini("[GlyphwickRetro]\nZoom=%d\n" % start)
-            status, _ = header(self.run_ok(["--ini", ini, BROADWAY, "--keys", keys, "--header"]))
+            status, _ = header(self.run_ok(["--ini", ini, ATARI_PLAIN, "--keys", keys, "--header"]))
             if expected is None:
                 self.assertTrue(status.endswith("x fit"), status)
             else:
                 self.assertTrue(status.endswith("zoom %dx" % expected), (start, keys, status))
         # Ctrl+wheel steps the zoom as well.
         ini = self.ini("[GlyphwickRetro]\nZoom=5\n")
-        status, _ = header(self.run_ok(["--ini", ini, BROADWAY, "--wheel", "Ctrl+120", "--header"]))
+        status, _ = header(self.run_ok(["--ini", ini, ATARI_PLAIN, "--wheel", "Ctrl+120", "--header"]))
         self.assertTrue(status.endswith("zoom 6x"), status)
 
     def test_settings_are_read_written_and_shared_by_the_next_process(self):
         ini = self.ini("[GlyphwickRetro]\nZoom=13\nInverse=5\n")
-        lines = self.run_ok(["--ini", ini, BROADWAY, "--header", "--keys", "G"])
+        lines = self.run_ok(["--ini", ini, ATARI_PLAIN, "--header", "--keys", "G"])
         self.assertTrue(header(lines)[0].endswith("x fit"))
         self.assertEqual(self.ini_values(ini), {"Zoom": "0", "StickyMode": "-1", "Inverse": "1", "Grid": "0"})
-        lines = self.run_ok(["--ini", ini, BROADWAY, "--menu"])
+        lines = self.run_ok(["--ini", ini, ATARI_PLAIN, "--menu"])
         items = facts(lines, "menu-item")
         self.assertIn('104 checked "Inverse\\tI"', items)
         self.assertIn('105 - "Grid\\tG"', items)
         # Sticky mode: ANTIC 4 is remembered, ANTIC 3 is not.
         for choice, stored, reopened in (("202", "2", "ANTIC 4 (multicolor)"), ("201", "-1", None)):
-            self.run_ok(["--ini", ini, BROADWAY, "--menu-command", choice])
+            self.run_ok(["--ini", ini, ATARI_PLAIN, "--menu-command", choice])
             with open(ini) as f:
                 self.assertIn("StickyMode=%s" % stored, f.read())
             if reopened:
-                status, _ = header(self.run_ok(["--ini", ini, BROADWAY, "--header"]))
+                status, _ = header(self.run_ok(["--ini", ini, ATARI_PLAIN, "--header"]))
                 self.assertIn(reopened, status)
         # An Amiga file opens in its own mode and keeps the stored value.
-        self.run_ok(["--ini", ini, BROADWAY, "--menu-command", "202"])
-        lines = self.run_ok(["--ini", ini, TOPAZ_8, "--header", "--keys", "G"])
+        self.run_ok(["--ini", ini, ATARI_PLAIN, "--menu-command", "202"])
+        lines = self.run_ok(["--ini", ini, TAGGED_8, "--header", "--keys", "G"])
         self.assertIn("\u2022  Amiga  \u2022", header(lines)[0])
-        self.assertTrue(header(lines)[0].startswith("topaz/8   \u2022"))
+        self.assertTrue(header(lines)[0].startswith("Tagged/8   \u2022"))
         with open(ini) as f:
             self.assertIn("StickyMode=2", f.read())
 
@@ -308,7 +308,7 @@ class RetroWindowThroughHost(CharsetTestCase):
         for i, (before, commands, colours) in enumerate(cases):
             with self.subTest(flags=before, commands=commands):
                 pictures = [self.out("dark-%d-%d.png" % (i, n)) for n in range(len(colours))]
-                args = before + [BROADWAY, "--png", pictures[0]]
+                args = before + [ATARI_PLAIN, "--png", pictures[0]]
                 for command, picture in zip(commands, pictures[1:]):
                     args += ["--command", command, "--png", picture]
                 self.run_ok(args)
@@ -317,8 +317,8 @@ class RetroWindowThroughHost(CharsetTestCase):
                 self.assertEqual(read_png(pictures[-1]).pixel(900, 5)[:3], colours[-1])
 
     def test_many_files_leave_no_resources_behind(self):
-        files = "|".join([BROADWAY, JUBILEE, DEJAVU_TTF, COLOUR, TOPAZ_8, TYPEFACE])
-        lines = self.run_ok([BROADWAY, "--repeat-mix", "15", files])
+        files = "|".join([ATARI_PLAIN, JUBILEE, DEJAVU_TTF, COLOUR, TAGGED_8, TYPEFACE])
+        lines = self.run_ok([ATARI_PLAIN, "--repeat-mix", "15", files])
         self.assertEqual(fact(lines, "repeat"), "15")
         counts = dict(f.split(" ", 1) for f in facts(lines, "resources"))
         self.assertEqual(counts["before"], counts["after"])

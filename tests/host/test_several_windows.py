@@ -97,7 +97,7 @@ class SeveralWindows(ArchTestCase):
                 self.assertEqual(fact(lines, "windows-next"), "1 result 0")
                 nxt, = s["next"]
                 self.assertOnlyChanged(mode, nxt, {1}, "ListLoadNextW on window 1")
-                self.assertTrue(nxt[1][1].startswith("BROADWAY.FNT"), nxt[1][1])
+                self.assertTrue(nxt[1][1].startswith("PLAIN.FNT"), nxt[1][1])
                 later, = s["later"]
                 self.assertOnlyChanged(nxt, later, set(), "a window opened afterwards")
                 # The new window starts with the settings the INI holds.

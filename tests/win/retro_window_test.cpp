@@ -37,7 +37,7 @@ const Exports& Plugin() {
 
 std::wstring Broadway() { return CorpusFile(L"made/atari8/raw/PLAIN.FNT"); }
 std::wstring Jubilee() { return CorpusFile(L"amiga-bitmap/smugpie/fonts/native/Jubilee.font"); }
-std::wstring XHelvetica() { return CorpusFile(L"made/amiga-bitmap/Fonts/TaggedProp.font"); }
+std::wstring TaggedProportional() { return CorpusFile(L"made/amiga-bitmap/Fonts/TaggedProp.font"); }
 
 HWND Open(const HostWindow& host, std::wstring path, int flags = 0) {
     return Plugin().loadW(host.hwnd(), path.data(), flags);
@@ -96,7 +96,7 @@ TEST(RetroWindow, RefusedReloadKeepsCharsetModeZoomAndScrollPosition) {
 // the size headings, grids and samples.
 TEST(RetroWindow, ScrolledPageIsThePageMovedUpWhereverTheBandsMeet) {
     HostWindow host(640, 480);
-    HWND w = Open(host, XHelvetica());
+    HWND w = Open(host, TaggedProportional());
     ASSERT_NE(w, nullptr);
     const gw::RetroViewState& s = StateOf(w);
     RECT client{};
