@@ -7,7 +7,8 @@ A mutant is named by a seed and a recipe, "SEED:RECIPE", and made again from
 those alone. A recipe is "[WRAP:]SOURCE/TARGET":
   WRAP    woff or woff2: the damaged SFNT is packed into that container, so
           the damage reaches the loader through our unpackers
-  SOURCE  one of SOURCES below (a real font beside the repository)
+  SOURCE  one of SOURCES below (a Debian font that tools/fetch-test-fonts.sh
+          unpacks, or a file of corpus/)
   TARGET  an SFNT table tag ("head", "cmap", "CFF " written "CFF"), "dir"
           (table records that lie about lengths, checksums, or overlap),
           "ne" (the resource table of a .FON), "fnt" (FNT header fields),
