@@ -39,6 +39,7 @@ const std::vector<CorpusCase>& Cases() {
         {"made/atari8/raw/TRAIL5.FNT", kAtari, 128, u"raw", {}},
         {"made/atari8/raw/EOFPAD.FNT", kAtari, 144, u"raw", {}},  // 128 bytes of EOF padding: 16 more glyphs
         {"made/atari8/multicolour/TILES.FNT", kAtari, 128, u"raw", {}},
+        {"made/atari8/tenline/TENLINE.FNT", kAtari, 128, u"raw", {}},
         // Atari DOS binary load files.
         {"made/atari8/binload/A000.FNT", kAtari, 128, u"Atari DOS binary, load $A000", {}},
         {"made/atari8/binload/9000.FNT", kAtari, 128, u"Atari DOS binary, load $9000", {}},
