@@ -41,6 +41,46 @@ int CellLabel(uint32_t code, bool byteCode, wchar_t (&out)[8]) {
     return 2 + digits;
 }
 
+// Fills the rectangle with the DC's background colour: a fill as cheap as
+// GDI has, without a brush.
+void FillSolid(HDC dc, int left, int top, int right, int bottom) {
+    const RECT r{left, top, right, bottom};
+    ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
+}
+
+// The frames of the grid's rows [first, end), row 0's top at `top0`: each
+// cell's 1-pixel outline from (left, top) to (left + cellWidth, top +
+// cellHeight) inclusive, shared with its neighbours. Drawn as the grid's
+// lines, a few dozen fills, not an outline a cell (which at 3840x2160 cost
+// 2 ms a page step); the pixels are the same, the lines being solid.
+void PaintFrames(HDC dc, const GridMetrics& m, size_t count, int margin, int top0, int first, int end,
+                 COLORREF rule) {
+    const COLORREF background = SetBkColor(dc, rule);
+    const int fullRows = int(count / size_t(m.columns));
+    for (int r = first; r < end; ++r) {
+        const int cells = r < fullRows ? m.columns : int(count - size_t(r) * size_t(m.columns));
+        const int top = top0 + r * m.cellHeight, right = margin + cells * m.cellWidth + 1;
+        FillSolid(dc, margin, top, right, top + 1);
+        FillSolid(dc, margin, top + m.cellHeight, right, top + m.cellHeight + 1);
+    }
+    const int fullEnd = std::min(end, fullRows);
+    if (fullEnd > first) {
+        for (int col = 0; col <= m.columns; ++col) {
+            const int x = margin + col * m.cellWidth;
+            FillSolid(dc, x, top0 + first * m.cellHeight, x + 1, top0 + fullEnd * m.cellHeight + 1);
+        }
+    }
+    if (end > std::max(first, fullRows)) {  // the last row, not full
+        const int cells = int(count - size_t(fullRows) * size_t(m.columns));
+        const int top = top0 + fullRows * m.cellHeight;
+        for (int col = 0; col <= cells; ++col) {
+            const int x = margin + col * m.cellWidth;
+            FillSolid(dc, x, top, x + 1, top + m.cellHeight + 1);
+        }
+    }
+    SetBkColor(dc, background);
+}
+
 }  // namespace
 
 void BuildCharacterList(FontPageState& s, HDC dc) {
@@ -95,9 +135,6 @@ void PaintCharMapRows(FontPageState& s, HDC dc, const PagePalette& palette, int 
         GetTextMetricsW(dc, &tm);
     }
     int core = std::max(1, int(tm.tmHeight - tm.tmInternalLeading));
-    GdiObject<HPEN> pen(CreatePen(PS_SOLID, 1, palette.rule));
-    SelectedObject penSelected(dc, pen.get());
-    SelectedObject brushSelected(dc, GetStockObject(NULL_BRUSH));
 
     // A row reaches from its top to its lower border, one pixel into the next row.
     const int fromTop = pageTop - y0 - 1;
@@ -129,7 +166,7 @@ void PaintCharMapRows(FontPageState& s, HDC dc, const PagePalette& palette, int 
     // selected once: they do not overlap (the glyph is cut to the frame's
     // inside above the label's rectangle), so the order between them does
     // not show.
-    for (const Cell& c : cells) Rectangle(dc, c.left, c.top, c.left + m.cellWidth + 1, c.top + m.cellHeight + 1);
+    PaintFrames(dc, m, count, margin, y0 - s.scrollPos, first, end, palette.rule);
     {
         SelectedObject selected(dc, glyphFont);
         SetTextColor(dc, palette.text);

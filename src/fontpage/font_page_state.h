@@ -87,18 +87,21 @@ struct FontPageLayout {
 };
 
 // The client area's picture, kept between paints: a scroll step moves it and
-// draws only the rows that come into view. Its rows form a ring: client row
-// y is the bitmap's row (origin + y) mod height, so a step moves the origin,
-// not the pixels.
+// draws only the rows that come into view. It keeps more rows than the client
+// shows, a run of the page [keptTop, keptBottom) round the view, so that a
+// step back to rows shown a moment ago draws nothing. Its rows form a ring:
+// page row y is the bitmap's row y mod height, so a step draws the new rows
+// in place of the farthest ones and moves no pixels.
 struct PagePicture {
     HDC dc = nullptr;
     HBITMAP bitmap = nullptr;
     HGDIOBJ previous = nullptr;
     int32_t width = 0;
-    int32_t height = 0;
-    int32_t origin = 0;
-    bool current = false;  // shows the page at `scrollPos`
-    int32_t scrollPos = 0;
+    int32_t clientHeight = 0;  // of the client the picture was made for
+    int32_t height = 0;        // rows the bitmap holds, at least clientHeight
+    bool current = false;      // holds the page's rows [keptTop, keptBottom) in the current palette
+    int32_t keptTop = 0;
+    int32_t keptBottom = 0;
 };
 
 struct FontPageState {

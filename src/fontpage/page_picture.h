@@ -1,6 +1,6 @@
 // The client area's picture, kept between paints (PagePicture). A scroll
-// step moves it by the distance scrolled and paints only the rows that come
-// into view; every other change paints it whole.
+// step paints only the rows that come into view and the picture did not
+// keep; every other change paints it whole.
 #pragma once
 
 #include "fontpage/font_page_state.h"

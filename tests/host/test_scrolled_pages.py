@@ -33,6 +33,11 @@ STEPS = [["--keys", "Down"], ["--keys", "Down"], ["--wheel", "-120"], ["--keys",
          ["--keys", "Up"], ["--keys", "PageDown"], ["--wheel", "-360"], ["--keys", "PageDown"], ["--keys", "I"],
          ["--keys", "Down"], ["--wheel", "-40"], ["--keys", "PageUp"], ["--keys", "End"], ["--keys", "Up"],
          ["--wheel", "120"], ["--keys", "PageUp"], ["--wheel", "-120"], ["--keys", "Home"], ["--keys", "Down"]]
+# Rows scrolled out of view stay kept for a step back, as many as the
+# picture has room for: three pages one way and two back return to rows
+# that the third page drew over, in both directions.
+STEPS += [["--keys", "PageDown"]] * 3 + [["--keys", "PageUp"]] * 2 + [["--keys", "End"]] + \
+         [["--keys", "PageUp"]] * 3 + [["--keys", "PageDown"]] * 2
 SHOTS = results_dir("scrolled-pages")
 
 
