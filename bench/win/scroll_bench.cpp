@@ -3,8 +3,10 @@
 // by a line (Down/Up), by a page (Page Down/Up) and by a wheel notch, at the
 // top, in the middle and at the end of the page, for a Latin font, the CJK
 // collection and Unifont, in three client sizes at 96 and 192 dpi. Each step
-// is taken forth and back a few times at each place; a line per case gives
-// the median of all its steps:
+// is taken forth and back a few times at each place, where the step back
+// finds its rows kept in the picture; STEP `pageheld` is a held Page Down,
+// page steps one way onto rows never drawn. A line per case gives the
+// median of all its steps:
 //
 //     scroll FONT WxH DPI STEP MS
 //
@@ -31,6 +33,7 @@ namespace {
 using namespace gw;
 
 constexpr int kPairsPerPlace = 4;  // steps forth and back at each place
+constexpr int kHeldSteps = 6;      // steps one way from each place
 constexpr double kStepBoundMs = 8.0;
 
 struct Font {
@@ -132,6 +135,20 @@ void MeasurePage(const Font& font, const ClientSize& size, UINT dpi, Outcome& ou
     for (int i = 0; i < 2 * kPairsPerPlace; ++i) repaints.push_back(TimedStep(page, WM_KEYDOWN, 'I'));
     std::printf("repaint %s %.2f\n", label, gwbench::Median(repaints));
 
+    auto report = [&](const char* name, const std::vector<double>& times, bool moved) {
+        const double median = gwbench::Median(times);
+        if (!moved) {
+            std::printf("scroll %s %s FAILED: a step did not move the page (height %d, client %ld)\n", label, name,
+                        s->pageHeight, long(client.bottom));
+            outcome.ok = false;
+            return;
+        }
+        const bool bounded = sizeof(void*) == 8 && size.width >= 3840;
+        const bool over = bounded && median > kStepBoundMs;
+        outcome.overBound = outcome.overBound || over;
+        std::printf("scroll %s %s %.2f%s\n", label, name, median, over ? "  OVER 8 ms" : "");
+        std::fflush(stdout);
+    };
     for (const Step& step : kSteps) {
         std::vector<double> times;
         bool moved = true;
@@ -149,18 +166,20 @@ void MeasurePage(const Font& font, const ClientSize& size, UINT dpi, Outcome& ou
                 }
             }
         }
-        const double median = gwbench::Median(times);
-        if (!moved) {
-            std::printf("scroll %s %s FAILED: a step did not move the page (height %d, client %ld)\n", label,
-                        step.name, s->pageHeight, long(client.bottom));
-            outcome.ok = false;
-            continue;
+        report(step.name, times, moved);
+    }
+    // A held Page Down: steps one way only, each onto rows the picture has
+    // not kept, from the top and from the middle (where the character map's
+    // glyphs have not been drawn before).
+    {
+        std::vector<double> times;
+        for (int from : {0, maxScroll / 2}) {
+            ScrollTo(*s, from);
+            UpdateWindow(page);
+            for (int i = 0; i < kHeldSteps && s->scrollPos < maxScroll; ++i)
+                times.push_back(TimedStep(page, WM_KEYDOWN, VK_NEXT));
         }
-        const bool bounded = sizeof(void*) == 8 && size.width >= 3840;
-        const bool over = bounded && median > kStepBoundMs;
-        outcome.overBound = outcome.overBound || over;
-        std::printf("scroll %s %s %.2f%s\n", label, step.name, median, over ? "  OVER 8 ms" : "");
-        std::fflush(stdout);
+        report("pageheld", times, !times.empty());
     }
     DestroyWindow(host);
 }
