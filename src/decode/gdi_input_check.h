@@ -1,11 +1,12 @@
 // Checks on font data before it is handed to the system's font loader.
 // Loaders trust the numbers in a font: Wine's, given a table directory that
 // claims more tables than the file holds, a name table that counts more
-// records than it holds, or an FNT header whose pixel height
-// does not fit a signed 16-bit number, reads past the data or divides by zero
-// while it holds its font lock, and every later font call of the process then
-// waits for ever. Data that fails these checks is never given to GDI; the page
-// says that GDI cannot load it.
+// records than it holds, or an FNT header whose pixel height does not fit a
+// signed 16-bit number, reads past the data or divides by zero while it
+// holds its font lock; Wine 10, given a face without a character map it can
+// select, reads through a null pointer there. Every later font call of the
+// process then waits for ever. Data that fails these checks is never given
+// to GDI; the page says that GDI cannot load it.
 #pragma once
 
 #include <optional>
@@ -19,6 +20,12 @@ namespace gw {
 // "ttcf" collection) and every table it lists lie inside the data, and the
 // records and strings of each `name` table inside that table.
 bool SfntTablesInBounds(ByteSpan data);
+
+// True when each face of the data in bounds (SfntTablesInBounds) has a
+// `cmap` subtable the system's font engine can select as the face's
+// character map (gdi_cmap_check.cpp says which). Without one, Wine reads
+// through a null character map at the first glyph lookup.
+bool SfntFacesHaveCharacterMap(ByteSpan data);
 
 // True unless an FNT header of the data (each font resource of a .FON, or the
 // data itself when it starts with an FNT version) gives a pixel height of

@@ -281,9 +281,10 @@ void RegisterFont(FontPageState& state, const FontBytes& sfntData) {
         state.fileFontRegistered = true;
         state.registeredPath = state.path;
     } else {
-        // Data whose tables lie outside it is refused here, as GDI would refuse
-        // it, rather than handed to a loader that may read past its end.
-        if (!SfntTablesInBounds(sfntData)) {
+        // Data whose tables lie outside it, or a face that maps no character
+        // to a glyph, is refused here, as GDI would refuse it, rather than
+        // handed to a loader that may read past its end or through a null map.
+        if (!SfntTablesInBounds(sfntData) || !SfntFacesHaveCharacterMap(sfntData)) {
             state.message = u"Windows (GDI) cannot load this font (unsupported or damaged data).";
             return;
         }

@@ -6,6 +6,7 @@
 
 #include <zlib.h>
 
+#include <array>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -63,6 +64,56 @@ inline Bytes NameTable(const std::vector<NameRecord>& records) {
         storage.insert(storage.end(), r.text.begin(), r.text.end());
     }
     t.insert(t.end(), storage.begin(), storage.end());
+    return t;
+}
+
+// `cmap` subtables and tables. A format 4 maps each segment [first, last]
+// from GLYPH on by delta and is closed by the 0xFFFF segment.
+struct CmapSegment {
+    uint16_t first, last, glyph;
+};
+inline Bytes CmapFormat4(const std::vector<CmapSegment>& given) {
+    std::vector<CmapSegment> segments = given;
+    segments.push_back({0xFFFF, 0xFFFF, 0});
+    const uint32_t n = uint32_t(segments.size());
+    Bytes t;
+    for (uint32_t v : {4u, 16u + 8 * n, 0u, 2 * n, 2u, 0u, 2 * n - 2}) PutBe16(t, v);
+    for (const CmapSegment& s : segments) PutBe16(t, s.last);
+    PutBe16(t, 0);
+    for (const CmapSegment& s : segments) PutBe16(t, s.first);
+    for (const CmapSegment& s : segments) PutBe16(t, s.glyph ? uint16_t(s.glyph - s.first) : 1);
+    for (uint32_t i = 0; i < n; ++i) PutBe16(t, 0);
+    return t;
+}
+// Formats 12 and 13: groups of (first, last, glyph).
+inline Bytes CmapGroups(uint16_t format, const std::vector<std::array<uint32_t, 3>>& groups) {
+    Bytes t;
+    PutBe16(t, format);
+    PutBe16(t, 0);
+    PutBe32(t, uint32_t(16 + 12 * groups.size()));
+    PutBe32(t, 0);
+    PutBe32(t, uint32_t(groups.size()));
+    for (const auto& g : groups)
+        for (uint32_t v : g) PutBe32(t, v);
+    return t;
+}
+struct CmapRecord {
+    uint16_t platform, encoding;
+    size_t subtable;  // index into the subtables; two records may share one
+};
+inline Bytes CmapTable(const std::vector<CmapRecord>& records, const std::vector<Bytes>& subtables) {
+    Bytes t;
+    PutBe16(t, 0);
+    PutBe16(t, uint32_t(records.size()));
+    std::vector<uint32_t> offsets;
+    uint32_t at = uint32_t(4 + 8 * records.size());
+    for (const Bytes& sub : subtables) offsets.push_back(at), at += uint32_t(sub.size());
+    for (const CmapRecord& r : records) {
+        PutBe16(t, r.platform);
+        PutBe16(t, r.encoding);
+        PutBe32(t, offsets.at(r.subtable));
+    }
+    for (const Bytes& sub : subtables) t.insert(t.end(), sub.begin(), sub.end());
     return t;
 }
 
