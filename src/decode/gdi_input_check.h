@@ -4,9 +4,10 @@
 // records than it holds, or an FNT header whose pixel height does not fit a
 // signed 16-bit number, reads past the data or divides by zero while it
 // holds its font lock; Wine 10, given a face without a character map it can
-// select, reads through a null pointer there. Every later font call of the
-// process then waits for ever. Data that fails these checks is never given
-// to GDI; the page says that GDI cannot load it.
+// select, or with an OS/2 table that only one of its readers sees, reads
+// through a null pointer there. Every later font call of the process then
+// waits for ever. Data that fails these checks is never given to GDI; the
+// page says that GDI cannot load it.
 #pragma once
 
 #include <optional>
@@ -26,6 +27,11 @@ bool SfntTablesInBounds(ByteSpan data);
 // character map (gdi_cmap_check.cpp says which). Without one, Wine reads
 // through a null character map at the first glyph lookup.
 bool SfntFacesHaveCharacterMap(ByteSpan data);
+
+// False when a face of the data in bounds has an OS/2 table that Wine's own
+// parser reads and FreeType treats as missing (gdi_os2_check.cpp says when).
+// Wine then sizes fonts from a table that is not there.
+bool SfntOs2TablesAgreed(ByteSpan data);
 
 // True unless an FNT header of the data (each font resource of a .FON, or the
 // data itself when it starts with an FNT version) gives a pixel height of

@@ -281,10 +281,12 @@ void RegisterFont(FontPageState& state, const FontBytes& sfntData) {
         state.fileFontRegistered = true;
         state.registeredPath = state.path;
     } else {
-        // Data whose tables lie outside it, or a face that maps no character
-        // to a glyph, is refused here, as GDI would refuse it, rather than
-        // handed to a loader that may read past its end or through a null map.
-        if (!SfntTablesInBounds(sfntData) || !SfntFacesHaveCharacterMap(sfntData)) {
+        // Data whose tables lie outside it, a face that maps no character to
+        // a glyph or one without a usable OS/2 table is refused here, as GDI
+        // would refuse it, rather than handed to a loader that may read past
+        // its end or through a table it did not find.
+        if (!SfntTablesInBounds(sfntData) || !SfntFacesHaveCharacterMap(sfntData) ||
+            !SfntOs2TablesAgreed(sfntData)) {
             state.message = u"Windows (GDI) cannot load this font (unsupported or damaged data).";
             return;
         }

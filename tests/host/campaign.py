@@ -249,8 +249,8 @@ class Campaign:
         self.report(time.monotonic() - started, first_seed, seed - 1)
 
     def report(self, seconds, first, last):
-        lines = ["campaign %s: %.1f min, seeds %d..%d, watchdog %d s a file" % (
-            self.arch, seconds / 60, first, last, self.bound)]
+        lines = ["campaign %s, Wine %s: %.1f min, seeds %d..%d, watchdog %d s a file" % (
+            self.arch, os.environ.get("GW_WINE_VERSION") or "8", seconds / 60, first, last, self.bound)]
         lines.append("fonts: " + ", ".join("%s (%s)" % (n, k) for n, (k, _) in sorted(sm.SOURCES.items())))
         lines.append("mutants per kind: " + ", ".join("%s %d" % kv for kv in sorted(self.mutants.items())))
         if self.not_applicable:
@@ -312,7 +312,9 @@ def main():
         with open(args.write[1], "wb") as f:
             f.write(data)
         return 0
-    out = args.out or os.path.join(ROOT, "build", "campaign", args.arch)
+    # Each Wine keeps its findings apart (GW_WINE_VERSION, as tools/wine-env reads it).
+    wine = os.environ.get("GW_WINE_VERSION") or "8"
+    out = args.out or os.path.join(ROOT, "build", "campaign" if wine == "8" else "campaign-wine" + wine, args.arch)
     if args.replay:
         out = os.path.join(out, "replay-run")
     os.makedirs(out, exist_ok=True)

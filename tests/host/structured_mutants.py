@@ -12,7 +12,13 @@ those alone. A recipe is "[WRAP:]SOURCE/TARGET":
   TARGET  an SFNT table tag ("head", "cmap", "CFF " written "CFF"), "dir"
           (table records that lie about lengths, checksums, or overlap),
           "ne" (the resource table of a .FON), "fnt" (FNT header fields),
-          "chars" (the FNT character table)
+          "chars" (the FNT character table), or, for a single SFNT font, a
+          whole table or collection rebuilt (sfnt_surgery.py): "cmaps" (a
+          cmap of subtables under unknown platforms or encodings, empty,
+          duplicated, overlapping, beside or instead of the font's own),
+          "names" (a name table without a usable record), "shared" (a
+          collection whose faces share one table directory, with or without
+          those)
 The seed picks the fields, how many, and the values written into them."""
 import ctypes
 import ctypes.util
@@ -21,6 +27,7 @@ import random
 import struct
 import zlib
 
+import sfnt_surgery as surgery
 from mutants import collection_bytes
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -54,6 +61,7 @@ EXTENSIONS = {"sfnt": None, "ttc": ".ttc", "fon": ".fon", "fnt": ".fnt"}
 
 SFNT_TABLES = ["head", "hhea", "hmtx", "maxp", "cmap", "name", "OS/2", "loca", "glyf", "CFF", "post", "kern"]
 SFNT_TARGETS = SFNT_TABLES + ["dir"]
+STRUCTURE_TARGETS = ["cmaps", "names", "shared"]
 FON_TARGETS = ["ne", "fnt", "chars"]
 FNT_TARGETS = ["fnt", "chars"]
 
@@ -322,6 +330,86 @@ def _mutate_sfnt(data, target, rng):
     return bytes(out)
 
 
+# --- whole tables rebuilt -----------------------------------------------------
+
+def _own_subtables(cmap):
+    """[(platform, encoding, subtable bytes to the table's end)] of CMAP."""
+    out = []
+    count = struct.unpack_from(">H", cmap, 2)[0] if len(cmap) >= 4 else 0
+    for k in range(count):
+        rec = 4 + 8 * k
+        if rec + 8 > len(cmap):
+            break
+        platform, encoding, offset = struct.unpack_from(">HHI", cmap, rec)
+        if 0 < offset < len(cmap) - 2:
+            out.append((platform, encoding, cmap[offset:]))
+    return out
+
+
+def _random_cmap(rng, own):
+    """A cmap of subtables from OWN (the font's) and made ones, under known,
+    unknown and mismatched platforms and encodings, some records sharing one
+    subtable or pointing into the middle of another."""
+    made = [surgery.empty_format4(), surgery.format14(), surgery.format4([]),
+            surgery.format4([(0x20, 0x7E, rng.randrange(1, 4))]), surgery.format4([(0x41, 0x5A, 1)], length=rng.choice([0, 15, 0xFFFF])),
+            struct.pack(">HHHHHHHH", 4, 16, 0, 0, 0, 0, 0, 0), struct.pack(">HHH", 0, 262, 0) + bytes(256),
+            struct.pack(">HHIII", 12, 0, 16, 0, 0), struct.pack(">HHIIIIII", 12, 0, 28, 0, 1, 0x20, 0x7E, 1),
+            struct.pack(">HHHHH", 6, 10, 0, 0x20, 0), b"\0\x04", b""]
+    pool = [sub for _, _, sub in own] + made
+    subtables = [rng.choice(pool) for _ in range(rng.randrange(1, 5))]
+    platforms = [(0, 3), (0, 4), (0, 5), (1, 0), (1, 1), (2, 1), (3, 0), (3, 1), (3, 10), (3, 2), (3, 99),
+                 (4, 0), (77, 0), (77, 3), (0xFFFF, 0xFFFF)]
+    if own and rng.randrange(3) == 0:  # keep the font's own records, then add to them
+        platforms += [(p, e) for p, e, _ in own]
+    records = [rng.choice(platforms) + (rng.randrange(len(subtables)),) for _ in range(rng.randrange(1, 6))]
+    if rng.randrange(4) == 0:
+        records = sorted(records)
+    cmap = bytearray(surgery.cmap_table(records, subtables))
+    if rng.randrange(3) == 0:  # one record into the middle of a subtable, or onto another's
+        k = rng.randrange(len(records))
+        at = 4 + 8 * k + 4
+        old = struct.unpack_from(">I", cmap, at)[0]
+        struct.pack_into(">I", cmap, at, rng.choice([old + 2, old + 4, old + 6, old - 2, 4, len(cmap) - 2]) & 0xFFFFFFFF)
+    return bytes(cmap)
+
+
+def _random_names(rng):
+    """A name table in which no record is usable."""
+    how = rng.randrange(6)
+    strings = {1: "Family", 2: "Regular", 4: "Family Regular", 6: "Family-Regular"}
+    if how == 0:  # strings at the wrong place: zeros
+        return surgery.name_table(strings, misplaced=True)
+    if how == 1:  # no records at all
+        return struct.pack(">HHH", 0, 0, 6)
+    table = bytearray(surgery.name_table(strings))
+    count = struct.unpack_from(">H", table, 2)[0]
+    for k in range(count):
+        rec = 6 + 12 * k
+        if how == 2:  # an unknown platform
+            struct.pack_into(">HH", table, rec, rng.choice([4, 77, 0xFFFF]), rng.randrange(4))
+        elif how == 3:  # strings of no length
+            struct.pack_into(">H", table, rec + 8, 0)
+        elif how == 4:  # Macintosh records of an encoding without a code page
+            struct.pack_into(">HHH", table, rec, 1, rng.choice([32, 99, 0xFFFF]), rng.randrange(200))
+        else:  # other names than family, style and full name
+            struct.pack_into(">H", table, rec + 6, rng.choice([0, 3, 5, 7, 255, 0x8000]))
+    return bytes(table)
+
+
+def _rebuild(data, target, rng):
+    tables = surgery.tables_of(data)
+    post = {}
+    if rng.randrange(2):  # no glyph names to make a character map from
+        post = {"post": surgery.post_without_names()}
+    if target == "cmaps" or (target == "shared" and rng.randrange(2)):
+        data = surgery.replaced(data, cmap=_random_cmap(rng, _own_subtables(tables.get(b"cmap", b""))), **post)
+    if target == "names" or (target == "shared" and rng.randrange(2)):
+        data = surgery.replaced(data, name=_random_names(rng))
+    if target == "shared":
+        data = surgery.shared_directory_collection(data, rng.choice([2, 3, 7, 16]))
+    return data
+
+
 # --- .FON and FNT ---------------------------------------------------------------
 
 FNT_FIELDS = [(0, 2), (2, 4), (66, 2), (68, 2), (70, 2), (72, 2), (74, 2), (76, 2), (78, 2), (80, 1), (83, 2),
@@ -510,7 +598,17 @@ def make(seed, recipe):
     kind, where = SOURCES[source]
     rng = random.Random("%d:%s" % (seed, recipe))
     data = source_bytes(source)
-    if kind in ("sfnt", "ttc"):
+    if kind in ("sfnt", "ttc") and target in STRUCTURE_TARGETS:
+        if kind != "sfnt":
+            raise NotApplicable("tables are rebuilt in a single font")
+        mutant = _rebuild(data, target, rng)
+        ext = ".ttc" if target == "shared" else os.path.splitext(where)[1]
+        if wrap:
+            if target == "shared":
+                raise NotApplicable("WOFF carries one font's table contents, not a collection")
+            mutant = pack_woff(mutant) if wrap == "woff" else pack_woff2(mutant)
+            ext = "." + wrap
+    elif kind in ("sfnt", "ttc"):
         if target not in SFNT_TARGETS:
             raise ValueError("unknown SFNT target %r" % target)
         mutant = _mutate_sfnt(data, target, rng)
@@ -539,6 +637,8 @@ def all_recipes():
             out += ["%s/%s" % (name, t) for t in tables + ["dir"]]
             if kind == "sfnt":
                 out += ["%s:%s/%s" % (w, name, t) for w in ("woff", "woff2") for t in tables]
+                out += ["%s/%s" % (name, t) for t in STRUCTURE_TARGETS]
+                out += ["%s:%s/%s" % (w, name, t) for w in ("woff", "woff2") for t in STRUCTURE_TARGETS[:2]]
         else:
             out += ["%s/%s" % (name, t) for t in (FON_TARGETS if kind == "fon" else FNT_TARGETS)]
     return out

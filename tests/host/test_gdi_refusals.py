@@ -8,8 +8,10 @@ than it holds reaches past the data when the table lies near the end of the
 font, whether the font comes as it is or unpacked from WOFF or WOFF2; a
 table reaching past the data; an FNT pixel height beyond 16 signed bits;
 and, under Wine 10, a face without a character map Wine can select, which
-it reads through at the first glyph lookup. One usable subtable among
-unusable ones is enough to load."""
+it reads through at the first glyph lookup (one usable subtable among
+unusable ones is enough to load), and an OS/2 table that Wine's own parser
+reads and FreeType takes as missing, which Wine reads through when it sizes
+a font by cell height."""
 import os
 import signal
 import struct
@@ -19,7 +21,7 @@ import tempfile
 import hostlib
 from hostlib import ArchTestCase, BUILD, fact, for_each_arch
 import sfnt_surgery as surgery
-from structured_mutants import SOURCES, pack_woff, pack_woff2
+from structured_mutants import SOURCES, make, pack_woff, pack_woff2
 
 GLYPHICONS = os.path.join(BUILD, "test-fonts", "fonts-glyphicons-halflings", "usr/share/fonts/truetype/glyphicons",
                           "glyphicons-halflings-regular.ttf")
@@ -173,3 +175,12 @@ class DamageWineCannotSurvive(ArchTestCase):
         window, text = self.open_and_copy("one-usable.ttf", without_character_map(self.font, cmap))
         self.assertEqual(window, "GlyphwickWLX")
         self.assertTrue(text.startswith('"File: one-usable.ttf'), text)
+
+    def test_os2_table_freetype_takes_as_missing_is_refused(self):
+        os2 = bytearray(surgery.tables_of(self.font)[b"OS/2"])
+        struct.pack_into(">H", os2, 0, 0xFFFF)  # the version FreeType keeps for "no table"
+        # The campaign's finding: Roboto with that version and its code page ranges damaged.
+        _, found = make(3990, "roboto/OS/2")
+        for name, data in (("os2.ttf", surgery.replaced(self.font, OS_2=bytes(os2))), ("found.ttf", found)):
+            window, text = self.open_and_copy(name, data)
+            self.assertEqual((window, text), ("GlyphwickWLX", '"%s"' % REFUSED), name)

@@ -297,6 +297,7 @@ TEST(GdiInputChecks, EveryRealFontPasses) {
         ASSERT_TRUE(UnpackToSfnt(file, DetectContainer(file), data, message)) << path;
         EXPECT_TRUE(SfntTablesInBounds(data)) << path;
         EXPECT_TRUE(SfntFacesHaveCharacterMap(data)) << path;
+        EXPECT_TRUE(SfntOs2TablesAgreed(data)) << path;
     }
     EXPECT_GT(resources.size(), 40u);
     for (const fs::path& path : resources) EXPECT_TRUE(FontResourceHeightsPlausible(ReadFont(path))) << path;
