@@ -351,7 +351,8 @@ def _random_cmap(rng, own):
     unknown and mismatched platforms and encodings, some records sharing one
     subtable or pointing into the middle of another."""
     made = [surgery.empty_format4(), surgery.format14(), surgery.format4([]),
-            surgery.format4([(0x20, 0x7E, rng.randrange(1, 4))]), surgery.format4([(0x41, 0x5A, 1)], length=rng.choice([0, 15, 0xFFFF])),
+            surgery.format4([(0x20, 0x7E, rng.randrange(1, 4))]),
+            surgery.format4([(0x41, 0x5A, 1)], length=rng.choice([0, 15, 0xFFFF])),
             struct.pack(">HHHHHHHH", 4, 16, 0, 0, 0, 0, 0, 0), struct.pack(">HHH", 0, 262, 0) + bytes(256),
             struct.pack(">HHIII", 12, 0, 16, 0, 0), struct.pack(">HHIIIIII", 12, 0, 28, 0, 1, 0x20, 0x7E, 1),
             struct.pack(">HHHHH", 6, 10, 0, 0x20, 0), b"\0\x04", b""]
@@ -369,7 +370,8 @@ def _random_cmap(rng, own):
         k = rng.randrange(len(records))
         at = 4 + 8 * k + 4
         old = struct.unpack_from(">I", cmap, at)[0]
-        struct.pack_into(">I", cmap, at, rng.choice([old + 2, old + 4, old + 6, old - 2, 4, len(cmap) - 2]) & 0xFFFFFFFF)
+        moved = rng.choice([old + 2, old + 4, old + 6, old - 2, 4, len(cmap) - 2])
+        struct.pack_into(">I", cmap, at, moved & 0xFFFFFFFF)
     return bytes(cmap)
 
 
