@@ -603,7 +603,7 @@ def make(seed, recipe):
     if kind in ("sfnt", "ttc") and target in STRUCTURE_TARGETS:
         if kind != "sfnt":
             raise NotApplicable("tables are rebuilt in a single font")
-        mutant = _rebuild(data, target, rng)
+        mutant = _made_newer(_rebuild(data, target, rng), seed)
         ext = ".ttc" if target == "shared" else os.path.splitext(where)[1]
         if wrap:
             if target == "shared":
@@ -613,7 +613,7 @@ def make(seed, recipe):
     elif kind in ("sfnt", "ttc"):
         if target not in SFNT_TARGETS:
             raise ValueError("unknown SFNT target %r" % target)
-        mutant = _mutate_sfnt(data, target, rng)
+        mutant = _made_newer(_mutate_sfnt(data, target, rng), seed)
         ext = EXTENSIONS[kind] or os.path.splitext(where)[1]
         if wrap:
             if kind == "ttc" or target == "dir":
@@ -626,6 +626,36 @@ def make(seed, recipe):
         mutant = _mutate_resources(data, kind, target, rng)
         ext = EXTENSIONS[kind]
     return "%d-%s%s" % (seed, recipe.replace("/", "-").replace(":", "-"), ext), mutant
+
+
+# Wine registers a face once per process: one with the full name and version
+# of a face registered before is skipped, and the earlier one, an intact
+# warm-up copy or another mutant, is used instead, so that a sweep would
+# never hand the damage to the font engine. A mutant's faces are therefore
+# made newer than every face made before it from a smaller seed.
+MUTANT_REVISION = 0x01000000
+
+
+def _made_newer(sfnt, seed):
+    out = bytearray(sfnt)
+    try:
+        bases = _font_bases(sfnt)
+    except struct.error:
+        return sfnt
+    for base in bases:
+        if base + 12 > len(sfnt):
+            continue
+        count = struct.unpack_from(">H", sfnt, base + 4)[0]
+        for i in range(count):
+            rec = base + 12 + 16 * i
+            if rec + 16 > len(sfnt):
+                break
+            if sfnt[rec:rec + 4] == b"head":
+                at = struct.unpack_from(">I", sfnt, rec + 8)[0] + 4
+                if at + 4 <= len(sfnt):
+                    struct.pack_into(">I", out, at, (MUTANT_REVISION + seed) & 0xFFFFFFFF)
+                break
+    return bytes(out)
 
 
 def all_recipes():
