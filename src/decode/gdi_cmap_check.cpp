@@ -12,9 +12,9 @@
 //
 // The test is FreeType's own at its default level, per subtable format, so
 // that a font with one usable subtable among broken or unknown ones still
-// loads. Formats 2 and 8 (old CJK byte encodings) and 14 are never counted as
-// usable: a font that has nothing else is refused, which errs on the safe
-// side. Glyph names in `post`, from which FreeType may make a Unicode map of
+// loads. Formats 2 and 8 (rare mixed-width encodings) and 14 are never
+// counted as usable: a font that has nothing else is refused, which errs on
+// the safe side. Glyph names in `post`, from which FreeType may make a Unicode map of
 // its own, are not counted either: whether they make one depends on the names.
 #include "decode/gdi_input_check.h"
 
