@@ -104,6 +104,13 @@ struct PagePicture {
     int32_t keptBottom = 0;
 };
 
+// A file registration (empty path: none) and temporary file (empty: none)
+// that a closed page handed over (registration_handover.h).
+struct HeldRegistration {
+    WideString registeredPath;
+    WideString tempPath;
+};
+
 struct FontPageState {
     HWND hwnd = nullptr;
     WideString path;
@@ -122,6 +129,7 @@ struct FontPageState {
     bool fileFontRegistered = false;
     WideString registeredPath;
     WideString tempPath;
+    std::vector<HeldRegistration> heldRegistrations;  // Wine only: other pages' registrations
     std::vector<FaceRecord> faces;
     int32_t currentFace = 0;
     std::vector<uint32_t> codePoints;

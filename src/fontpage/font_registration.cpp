@@ -7,9 +7,13 @@
 #include "common/text.h"
 #include "decode/gdi_input_check.h"
 #include "decode/sfnt_info.h"
+#include "fontpage/copy_registration.h"
 #include "fontpage/face_identity.h"
 #include "fontpage/load_steps.h"
+#include "fontpage/registration_handover.h"
+#include "fontpage/temporary_font_file.h"
 #include "platform/win32/wide.h"
+#include "win32/platform_quirks.h"
 
 namespace gw {
 namespace {
@@ -45,28 +49,6 @@ std::set<WideString> KeysOfAllFaces() {
 }
 
 bool IsSfntSource(const FontPageState& state) { return state.containerKind != ContainerKind::FontResource; }
-
-// Writes SFNT data to a new temporary file for registration by path; empty on failure.
-WideString WriteTemporaryFont(const FontBytes& data) {
-    wchar_t folder[MAX_PATH];
-    DWORD n = GetTempPathW(MAX_PATH, folder);
-    if (n == 0 || n > MAX_PATH) return {};
-    wchar_t name[MAX_PATH];
-    if (!GetTempFileNameW(folder, L"gwf", 0, name)) return {};
-    HANDLE file = CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        DeleteFileW(name);
-        return {};
-    }
-    DWORD written = 0;
-    BOOL ok = data.size() <= MAXDWORD && WriteFile(file, data.data(), DWORD(data.size()), &written, nullptr);
-    CloseHandle(file);
-    if (!ok || written != data.size()) {
-        DeleteFileW(name);
-        return {};
-    }
-    return FromW(name);
-}
 
 HANDLE AddMemoryFont(const FontBytes& data, DWORD& fontCount) {
     fontCount = 0;
@@ -269,6 +251,41 @@ std::vector<FaceRecord> GroupFaces(const std::vector<EnumeratedFace>& entries, b
     return faces;
 }
 
+namespace {
+
+// From memory, as Windows documents. Wine drops some sound fonts by rule;
+// it loads a copy without what the rule looks for (wineCopy). Windows loads
+// the data itself.
+bool RegisterSfntFromMemory(FontPageState& state, const FontBytes& sfntData, std::optional<FontBytes>& wineCopy) {
+    DWORD fontCount = 0;
+    state.memFontHandle = AddMemoryFont(sfntData, fontCount);
+    if (!state.memFontHandle || fontCount == 0) {
+        ReleaseMemoryFont(state);
+        wineCopy = CopyWineLoads(ByteSpan(sfntData.data(), sfntData.size()));
+        if (wineCopy) state.memFontHandle = AddMemoryFont(*wineCopy, fontCount);
+    }
+    if (!state.memFontHandle || fontCount == 0) {
+        ReleaseMemoryFont(state);
+        return false;
+    }
+    return true;
+}
+
+// Where a removed memory registration is never given back, from a temporary
+// copy, which goes with the window; the same rule and copy for Wine's loader.
+bool RegisterSfntFromCopy(FontPageState& state, const FontBytes& sfntData, std::optional<FontBytes>& wineCopy) {
+    if (RegisterTemporaryCopy(state, sfntData)) return true;
+    wineCopy = CopyWineLoads(ByteSpan(sfntData.data(), sfntData.size()));
+    return wineCopy && RegisterTemporaryCopy(state, *wineCopy);
+}
+
+bool RegisterSfnt(FontPageState& state, const FontBytes& sfntData, std::optional<FontBytes>& wineCopy) {
+    return WineKeepsRemovedMemoryFonts() ? RegisterSfntFromCopy(state, sfntData, wineCopy)
+                                         : RegisterSfntFromMemory(state, sfntData, wineCopy);
+}
+
+}  // namespace
+
 void RegisterFont(FontPageState& state, const FontBytes& sfntData) {
     std::set<WideString> keysBefore = KeysOfAllFaces();
     std::optional<FontBytes> wineCopy;
@@ -290,17 +307,7 @@ void RegisterFont(FontPageState& state, const FontBytes& sfntData) {
             state.message = u"Windows (GDI) cannot load this font (unsupported or damaged data).";
             return;
         }
-        DWORD fontCount = 0;
-        state.memFontHandle = AddMemoryFont(sfntData, fontCount);
-        if (!state.memFontHandle || fontCount == 0) {
-            // Wine drops some sound fonts by rule; it loads a copy without
-            // what the rule looks for. Windows loads the data itself.
-            ReleaseMemoryFont(state);
-            wineCopy = CopyWineLoads(ByteSpan(sfntData.data(), sfntData.size()));
-            if (wineCopy) state.memFontHandle = AddMemoryFont(*wineCopy, fontCount);
-        }
-        if (!state.memFontHandle || fontCount == 0) {
-            ReleaseMemoryFont(state);
+        if (!RegisterSfnt(state, sfntData, wineCopy)) {
             state.message = u"Windows (GDI) cannot load this font (unsupported or damaged data).";
             return;
         }
@@ -336,6 +343,7 @@ void RegisterFont(FontPageState& state, const FontBytes& sfntData) {
     if (wineCopy)
         for (FaceRecord& face : state.faces)
             if (!face.family.empty() && face.family[0] == kFamilyDotStandIn) face.family[0] = u'.';
+    if (!state.tempPath.empty() && WineKeepsRemovedMemoryFonts()) EnrolOpenPage(state);
     MarkLoadStep(LoadStep::Grouping);
 }
 
@@ -352,7 +360,21 @@ WideString ReadResourceDescription(const WideString& path) {
     return FromW(buffer, wcsnlen(buffer, 256));
 }
 
+namespace {
+
+void ReleaseHeldRegistrations(FontPageState& state) {
+    for (const HeldRegistration& r : state.heldRegistrations) {
+        if (!r.registeredPath.empty()) RemoveFontResourceExW(W(r.registeredPath), FR_PRIVATE, nullptr);
+        if (!r.tempPath.empty()) DeleteFileW(W(r.tempPath));
+    }
+    state.heldRegistrations.clear();
+}
+
+}  // namespace
+
 void ReleaseFonts(FontPageState& state) {
+    LeaveOpenPages(state);
+    ReleaseHeldRegistrations(state);
     if (state.memFontHandle) {
         RemoveFontMemResourceEx(state.memFontHandle);
         state.memFontHandle = nullptr;

@@ -10,4 +10,12 @@ namespace gw {
 // nowhere on Windows.
 bool RunningUnderWine();
 
+// True where this DLL's memory font registrations are Wine's own: under Wine,
+// with the RemoveFontMemResourceEx this DLL imports lying in Wine's gdi32,
+// which keeps the memory of a removed registration until the process ends.
+// Narrower than RunningUnderWine: a program that stands in for GDI's font
+// registration (giving the plug-in Windows' semantics on Wine) decides that
+// question, while the faults of Wine's text drawing stay Wine's.
+bool WineKeepsRemovedMemoryFonts();
+
 }  // namespace gw
