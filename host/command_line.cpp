@@ -217,6 +217,15 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::wstring>& arg
             options.actions.push_back(action);
         } else if (name == "--clipboard-text") {
             options.actions.push_back(Action(ActionKind::ClipboardText));
+        } else if (name == "--overwrite-file" || name == "--rename-file") {
+            Action action(ActionKind::AlterFile);
+            action.first = int(name == "--overwrite-file" ? FileAlteration::Overwrite : FileAlteration::Rename);
+            if (!value(action.path)) return std::nullopt;
+            options.actions.push_back(action);
+        } else if (name == "--truncate-file" || name == "--delete-file") {
+            Action action(ActionKind::AlterFile);
+            action.first = int(name == "--truncate-file" ? FileAlteration::Truncate : FileAlteration::Delete);
+            options.actions.push_back(action);
         } else if (name == "--thumbnail") {
             if (!value(text)) return std::nullopt;
             Action action(ActionKind::Thumbnail);

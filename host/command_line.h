@@ -31,7 +31,11 @@ enum class ActionKind {
     Concurrent,     // --concurrent N FOLDER|LIST
     Windows,        // --windows FILE|FILE... ORDER
     FontMemory,     // --font-memory N FOLDER|LIST
+    AlterFile,      // --overwrite-file SOURCE, --truncate-file, --rename-file NEW, --delete-file
 };
+
+// What AlterFile does to the open file (Action::first).
+enum class FileAlteration { Overwrite, Truncate, Rename, Delete };
 
 struct Action {
     explicit Action(ActionKind k) : kind(k) {}
@@ -39,7 +43,7 @@ struct Action {
     std::vector<KeyChord> keys;  // Keys; Wheel uses keys[0] for its modifiers
     int first = 0;               // wheel delta, mouse x, command, width, repeat or soak count, menu item (-1 none)
     int second = 0;              // mouse y, command parameter, height
-    std::wstring path;           // Next, Png, ClipboardPng, Thumbnail, Sweep and Soak lists
+    std::wstring path;           // Next, Png, ClipboardPng, Thumbnail, Sweep and Soak lists, AlterFile's file
     std::vector<std::wstring> paths;  // RepeatMix, Windows
     std::vector<int> order;           // Windows: the order of closing
 };

@@ -9,6 +9,7 @@
 #include "concurrent_thumbnails.h"
 #include "context_menu.h"
 #include "facts.h"
+#include "file_alteration.h"
 #include "font_memory.h"
 #include "header_text.h"
 #include "input.h"
@@ -155,6 +156,7 @@ void HostSession::RunAction(const Action& action) {
         case ActionKind::Concurrent:
         case ActionKind::Windows:
         case ActionKind::FontMemory: DoConditions(action); break;
+        case ActionKind::AlterFile: DoAlterFile(action); break;
     }
     PumpMessages();
     // A step of input and what it made the plug-in do: in a shown window
@@ -170,6 +172,15 @@ void HostSession::DoKeys(const Action& action) {
         if (!state_.pluginWindow || !IsWindow(state_.pluginWindow)) break;
         SendKey(state_.pluginWindow, chord);
     }
+}
+
+void HostSession::DoAlterFile(const Action& action) {
+    const auto what = FileAlteration(action.first);
+    const std::wstring other = action.path.empty() ? std::wstring() : FullPath(action.path);
+    const bool ok = AlterFile(what, currentFile_, other);
+    if (ok && what == FileAlteration::Rename) currentFile_ = other;
+    Fact(ok ? "file-altered OK" : "file-altered failed");
+    if (!ok) actionFailed_ = true;
 }
 
 void HostSession::DoCommand(const Action& action) {

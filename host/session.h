@@ -39,6 +39,7 @@ private:
 
     void DoKeys(const Action& action);
     void DoCommand(const Action& action);
+    void DoAlterFile(const Action& action);
     void DoNext(const Action& action);
     void DoPng(const Action& action);
     void DoClipboardText();
