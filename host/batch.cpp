@@ -35,23 +35,6 @@ struct Snapshot {
     unsigned long tempFiles = 0;
 };
 
-// The files in the temporary folder whose names match `names`.
-unsigned long CountTempFiles(const wchar_t* names = L"*") {
-    wchar_t folder[MAX_PATH + 1] = {};
-    DWORD n = GetTempPathW(MAX_PATH, folder);
-    if (n == 0 || n > MAX_PATH) return 0;
-    std::wstring pattern = std::wstring(folder) + names;
-    WIN32_FIND_DATAW entry{};
-    HANDLE find = FindFirstFileW(pattern.c_str(), &entry);
-    if (find == INVALID_HANDLE_VALUE) return 0;
-    unsigned long count = 0;
-    do {
-        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++count;
-    } while (FindNextFileW(find, &entry));
-    FindClose(find);
-    return count;
-}
-
 Snapshot Measure(HWND lister) {
     // What the plug-in copied belongs to the clipboard, not to a window.
     EmptyClipboardFor(lister);
@@ -59,7 +42,7 @@ Snapshot Measure(HWND lister) {
     Snapshot s;
     s.counts = MeasureResources();
     s.memory = MeasureMemory();
-    s.tempFiles = CountTempFiles();
+    s.tempFiles = CountTempFiles(L"*");
     return s;
 }
 
@@ -174,6 +157,23 @@ std::string SweepOne(ListerPlugin& plugin, HWND lister, int showFlags, const std
 }
 
 }  // namespace
+
+unsigned long CountTempFiles(const wchar_t* names) {
+    wchar_t folder[MAX_PATH + 1] = {};
+    DWORD n = GetTempPathW(MAX_PATH, folder);
+    if (n == 0 || n > MAX_PATH) return 0;
+    std::wstring pattern = std::wstring(folder) + names;
+    WIN32_FIND_DATAW entry{};
+    HANDLE find = FindFirstFileW(pattern.c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE) return 0;
+    unsigned long count = 0;
+    do {
+        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++count;
+    } while (FindNextFileW(find, &entry));
+    FindClose(find);
+    return count;
+}
+
 
 bool ReadPathList(const std::wstring& listFile, std::vector<std::wstring>& paths) {
     HANDLE file = CreateFileW(listFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,

@@ -17,6 +17,9 @@ namespace gw::host {
 // False after a diagnostic when the file cannot be read.
 bool ReadPathList(const std::wstring& listFile, std::vector<std::wstring>& paths);
 
+// The files in the temporary folder whose names match `names` (e.g. L"gwf*").
+unsigned long CountTempFiles(const wchar_t* names);
+
 // For each file: ListLoadW, paint, keys, mouse, copy, ListLoadNextW (the next
 // file of the list), paint, ListCloseWindow, ListGetPreviewBitmapW. The first
 // `warmUp` files run once more before the counting starts, so that what is

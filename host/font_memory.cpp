@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "batch.h"
 #include "clipboard.h"
 #include "facts.h"
 #include "lister_window.h"
@@ -29,6 +30,7 @@ unsigned long long UsedAddressSpace() {
 bool RunFontMemory(ListerPlugin& plugin, HWND lister, int showFlags, const std::vector<std::wstring>& paths,
                    int maxOpens) {
     if (paths.empty()) return false;
+    const unsigned long temporaryBefore = CountTempFiles(L"gwf*");
     size_t withoutPage = 0;  // opens in a row that showed no page
     // A whole round of the list, and at least three opens, without a page:
     // one refusal may be a large font that no longer fits where a smaller
@@ -69,8 +71,10 @@ bool RunFontMemory(ListerPlugin& plugin, HWND lister, int showFlags, const std::
              ToUtf8(path).c_str(), QuotedJson(FromUtf8(outcome.text)).c_str(), ms, PrivateBytes(),
              UsedAddressSpace());
     }
-    Fact("memory-summary opens=%d slowest-ms=%.0f exhausted=%s", opens, slowest,
-         withoutPage >= stopAfter ? "yes" : "no");
+    // gwf: the font page's temporary files before the first open and after
+    // every window closed.
+    Fact("memory-summary opens=%d slowest-ms=%.0f exhausted=%s gwf-before=%lu gwf=%lu", opens, slowest,
+         withoutPage >= stopAfter ? "yes" : "no", temporaryBefore, CountTempFiles(L"gwf*"));
     if (!firstFailure.empty()) Fact("memory-first-failure " + firstFailure);
     return allWindows;
 }

@@ -1,20 +1,37 @@
-"""The font memory mode (--font-memory) on a few small files: each open is
-reported with what it showed. The measurement itself (the Noto CJK
-collections until Wine refuses one more, about a minute and 1.4 GB in the
-32-bit host) is run by hand:
-    tools/wine-run win32 build/win32/glyphwick-host.exe --font-memory 300 LIST
-and its figures are in the README's notes for Wine."""
+"""The font memory mode (--font-memory): each open is reported with what it
+showed. And what a font page keeps after its window closed, in one host
+process: 1,000 opens of the real-font sweep's files in turn grow the
+process's private bytes by a few MB at most (Wine's memory registrations
+kept each font's whole size: 200 MB over these files in 64-bit, 1.4 GB
+and no more page in 32-bit); the 32-bit host opens the 25 MB Noto Serif CJK
+collection 1,000 times and each open shows its page (Wine refused the 51st
+when it kept every one). No temporary font file is left after the last
+close."""
 import json
 import os
 import tempfile
 
 import hostlib
-from hostlib import ArchTestCase, fact, facts, for_each_arch, key_values
+from hostlib import ArchTestCase, BUILD, fact, facts, for_each_arch, key_values, write_list
+from test_real_fonts import EXTENSIONS, REAL
 
 CORPUS = os.path.abspath(os.path.join(hostlib.ROOT, "corpus"))
 ATARI = os.path.join(CORPUS, "made", "atari8", "raw", "BOLD.FNT")
 FONT = os.path.join(CORPUS, "amiga-outline", "aros-bitstream-vera", "VeraSans.ttf")
 DAMAGED = os.path.join(CORPUS, "negative")
+CJK = os.path.join(BUILD, "test-fonts", "fonts-noto-cjk/usr/share/fonts/opentype/noto/NotoSerifCJK-Regular.ttc")
+OPENS = 1000
+# Measured: 3.8 MB in 64-bit and 2.9 MB in 32-bit over the sweep's files,
+# 1.8 MB for the CJK collection, under Wine 8 and 10 alike; Wine's heaps and
+# the emulator's caches settle in the first hundred opens.
+GROWTH_LIMIT = 8 * 1024 * 1024
+
+
+def real_font_files():
+    found = []
+    for folder, _, names in os.walk(REAL):
+        found += [os.path.join(folder, n) for n in names if n.lower().endswith(EXTENSIONS)]
+    return sorted(found)
 
 
 @for_each_arch
@@ -37,3 +54,30 @@ class FontMemory(ArchTestCase):
         summary = key_values(fact(lines, "memory-summary"))
         self.assertEqual(summary["opens"], "6")
         self.assertEqual(summary["exhausted"], "no")
+
+    def opens_of(self, files, listed):
+        rc, lines = self.host(["--font-memory", OPENS, write_list(listed, files)])
+        self.assertEqual(rc, 0, lines[-5:])
+        opens = [line.split(" ", 3) for line in facts(lines, "memory-open")]
+        self.assertEqual(len(opens), OPENS)
+        private = [int(key_values("ms=" + o[3].rsplit(" ms=", 1)[1])["private"]) for o in opens]
+        return [o[1] for o in opens], private, key_values(fact(lines, "memory-summary"))
+
+    def assert_flat(self, files, listed):
+        shown, private, summary = self.opens_of(files, listed)
+        self.assertEqual([i + 1 for i, what in enumerate(shown) if what != "page"], [])
+        growth = private[-1] - private[0]
+        self.assertLessEqual(growth, GROWTH_LIMIT, "private bytes grew by %.1f MB" % (growth / 1e6))
+        self.assertEqual(summary["gwf"], summary["gwf-before"])
+
+    def test_a_thousand_opens_of_real_fonts_keep_the_memory_flat(self):
+        files = real_font_files()
+        self.assertGreater(len(files), 500, "the real fonts are missing (./glyphwick build fetches them)")
+        with tempfile.TemporaryDirectory() as tmp:
+            self.assert_flat(files, os.path.join(tmp, "files.txt"))
+
+    def test_the_cjk_collection_opens_a_thousand_times(self):
+        # The 32-bit address space is what ran out; the 64-bit host must
+        # give the memory back all the same.
+        with tempfile.TemporaryDirectory() as tmp:
+            self.assert_flat([CJK], os.path.join(tmp, "files.txt"))
