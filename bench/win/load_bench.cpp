@@ -7,11 +7,13 @@
 // paint through the built DLL, and the plug-in's own load taken apart step by
 // step (the same code, linked statically, with its step recorder on).
 //
-// The CJK collection and the WOFF2 are opened once more in the host's Windows
-// font mode (memory fonts not enumerated, as on Windows: the registration's
-// file fallback), each side in processes of their own that start in that
-// mode, and their figures and steps are printed beside today's. The bare work
-// makes the real calls in both.
+// The Latin OTF, the CJK collection and the WOFF2 are opened once more in the
+// host's Windows font mode (memory fonts not enumerated, as on Windows: the
+// memory-first registration and its file fallback), each side in processes
+// of their own that start in that mode, and their figures and steps are
+// printed beside Wine's own mode's (where the page registers a temporary copy
+// from a file). The bare work makes the real calls in both. What writing the
+// temporary copy costs is timed on its own, per MB.
 //
 // Warm opens repeat in one process, the two sides alternating so that noise
 // on the machine hits both alike. Cold opens are the first of a session:
@@ -36,6 +38,7 @@
 #include "decode/woff2.h"
 #include "fontpage/font_page_window.h"
 #include "fontpage/load_steps.h"
+#include "fontpage/temporary_font_file.h"
 #include "platform/platform.h"
 #include "retro/win32/retro_window.h"
 #include "shell/open_file.h"
@@ -711,7 +714,23 @@ constexpr int kColdRuns = 7;
 
 // The files opened in the Windows font mode too.
 bool InWindowsFontMode(const BenchFile& f) {
-    return std::string(f.label) == "CJK TTC" || std::string(f.label) == "WOFF2";
+    const std::string label = f.label;
+    return label == "Latin OTF" || label == "CJK TTC" || label == "WOFF2";
+}
+
+// The temporary copy Wine's mode registers: written and deleted again, as an
+// open and a close do. Prints its median time and the time per MB.
+bool TimeTemporaryCopy(const BenchFile& f) {
+    std::vector<uint8_t> data;
+    if (!ReadPlain(FullPath(f), data) || data.empty()) return false;
+    bool ok = true;
+    const double ms = gwbench::MedianMs(9, [&] {
+        gw::WideString copy = gw::WriteTemporaryFont(data);
+        ok = ok && !copy.empty() && DeleteFileW(reinterpret_cast<const wchar_t*>(copy.c_str()));
+    });
+    const double mb = double(data.size()) / (1024.0 * 1024.0);
+    std::printf("  %-11s %7.2f MB  %8.2f ms  (%.2f ms per MB)\n", f.label, mb, ms, ms / mb);
+    return ok;
 }
 
 // A warm child in the Windows font mode prints the summary of its runs as numbers.
@@ -800,8 +819,8 @@ int main(int argc, char** argv) {
     }
     gWindowsFontsShown = true;
     std::printf("\nThe Windows font mode (memory fonts not enumerated, as on Windows: every open takes the\n"
-                "registration's file fallback: removal, temporary file for WOFF2, file registration, more\n"
-                "enumerations)\n");
+                "memory-first registration and its file fallback: removal, temporary file for WOFF2, file\n"
+                "registration, more enumerations). Wine's own mode above registers a temporary copy from a file.\n");
     PrintTable("Warm opens, Windows font mode", windowsWarm);
     PrintTable("Cold opens, Windows font mode", windowsCold);
     PrintSteps("Warm steps, Windows font mode", windowsWarm);
@@ -811,6 +830,10 @@ int main(int argc, char** argv) {
 
     std::printf("\nAn empty child window of the page's styles: %.2f ms to create\n", EmptyChildWindowMs(bench.host));
     std::vector<std::string> failures;
+    std::printf("\nThe temporary copy Wine's font mode registers: written and deleted, medians of 9\n");
+    for (const BenchFile& f : kFiles)
+        if (f.kind == BareKind::Sfnt && !TimeTemporaryCopy(f))
+            failures.push_back(std::string(f.label) + ": the temporary copy could not be written");
     std::printf("\nWOFF2 unpacking, 41 runs each\n");
     for (const BenchFile& f : kFiles)
         if (f.kind == BareKind::Woff2 && !CompareWoff2Unpacking(f, FullPath(f)))

@@ -3,13 +3,12 @@ a mix of kinds (400 in the 32-bit width) leave the GDI objects, user
 objects, handles and temporary files where they started, and the bytes in
 use in the heaps and the memory committed in the Windows address space
 growing by less than a leak of a kibibyte an open would make them; the
-process's private bytes, which hold what Wine keeps of memory font
-registrations, grow by less than a registration made twice would make them
-beyond that. Then half as many cycles over the kinds GDI is never given
-memory of keep every figure flat by itself.
-The soak measures against Wine 8's model of what it keeps of a memory
-registration (memory_trend.wine_retained_bytes); the Wine 10 lane does not
-run it (run-host-tests' WINE10_FILES).
+process's private bytes, which would hold any font registration GDI kept
+after its window closed, grow by less than a registration kept every few
+cycles would make them. Then half as many cycles over the kinds GDI is never
+given of keep every figure flat by themselves.
+The Wine 10 lane does not run it (run-host-tests' WINE10_FILES): its heaps
+grow, see below.
 The figures go to build/soak/<arch>/report.txt."""
 import os
 import unittest
@@ -17,7 +16,6 @@ import unittest
 import hostlib
 import memory_trend
 from hostlib import ReportingTestCase, facts, for_each_arch, key_values, write_list
-from memory_trend import wine_retained_bytes
 from robustness_inputs import DEJAVU, LATO, LATO_BOLD, ROBOTO_WOFF2, SSERIFE, corpus, make_collection
 
 # Cycles of the soak over the mix in each width: a cycle under the 32-bit
@@ -49,23 +47,15 @@ class Soak(ReportingTestCase):
         warm_up = cycles // 10
         samples = soak_samples(run.lines, warm_up, cycles)
         self.assertEqual(len(samples), 10, "memory samples missing")
-        retained = sum(wine_retained_bytes(mix[i % len(mix)]) for i in range(warm_up, cycles))
-
-        def retained_before(cycle):
-            return sum(wine_retained_bytes(mix[i % len(mix)]) for i in range(warm_up, cycle))
-
         slopes = {figure: memory_trend.growth_per_cycle(figure_samples(samples, figure))
                   for figure in ("heaps", "committed")}
         # Private bytes hold the emulator's too in 32-bit, which take a block
-        # at a time: judged past one-time steps, beyond what Wine keeps.
-        slopes["private"] = memory_trend.growth_past_steps(
-            [(cycle, private - retained_before(cycle)) for cycle, private in figure_samples(samples, "private")])
+        # at a time: judged past one-time steps.
+        slopes["private"] = memory_trend.growth_past_steps(figure_samples(samples, "private"))
         self.report("soak: %d cycles over %d kinds; gdi=%s user=%s handles=%s temp=%s at start and end; "
-                    "a cycle: heaps %+.1f bytes, committed %+.1f, private %+.1f beyond the %d bytes Wine keeps "
-                    "of memory registrations; samples every %d cycles %s"
+                    "a cycle: heaps %+.1f bytes, committed %+.1f, private %+.1f; samples every %d cycles %s"
                     % (cycles, len(mix), end["gdi"], end["user"], end["handles"], end["temp"],
-                       slopes["heaps"], slopes["committed"], slopes["private"], retained, cycles // 10,
-                       samples))
+                       slopes["heaps"], slopes["committed"], slopes["private"], cycles // 10, samples))
         self.assertGreater(int(start["private"]), 0, "private bytes not measured")
         self.assertGreater(int(start["heaps"]), 0, "heaps not measured")
         # Measured: Wine 8's heaps stay flat over this mix (+2 bytes a cycle,
