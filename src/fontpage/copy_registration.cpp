@@ -6,15 +6,18 @@
 namespace gw {
 
 bool RegisterTemporaryCopy(FontPageState& state, const FontBytes& data) {
-    WideString copy = WriteTemporaryFont(data);
-    if (copy.empty()) return false;
-    if (!AddFontResourceExW(W(copy), FR_PRIVATE, nullptr)) {
-        DeleteFileW(W(copy));
+    // Recorded before anything that may throw or register: the window's
+    // release deletes it whatever happens after.
+    state.tempPath = WriteTemporaryFont(data);
+    if (state.tempPath.empty()) return false;
+    state.registeredPath = state.tempPath;
+    if (!AddFontResourceExW(W(state.tempPath), FR_PRIVATE, nullptr)) {
+        DeleteFileW(W(state.tempPath));
+        state.tempPath.clear();
+        state.registeredPath.clear();
         return false;
     }
     state.fileFontRegistered = true;
-    state.registeredPath = copy;
-    state.tempPath = copy;
     return true;
 }
 

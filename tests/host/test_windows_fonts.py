@@ -86,6 +86,11 @@ class WindowsFontMode(ArchTestCase):
         self.assertEqual(before["temp"], after["temp"])
         # Every registration was removed again; the warm-up opened each file once before.
         counts = key_values(facts(run.lines, "windows-fonts")[0])
+        # The mode takes Windows' memory-first path, not the temporary copy
+        # the page registers under Wine: every SFNT open, warm-up included,
+        # registered from memory first.
+        sfnt_opens = 2 * sum(1 for kind, _, _ in CASES if kind != "fon")
+        self.assertGreaterEqual(int(counts["memory-adds"]), sfnt_opens)
         self.assertEqual(counts["memory-adds"], counts["memory-removes"])
         self.assertEqual(counts["file-adds"], counts["file-removes"])
         self.assertEqual(int(counts["file-adds"]), 2 * sum(n for _, _, n in CASES))
