@@ -704,9 +704,13 @@ struct Bound {
     bool cold;
     double maxRatio;
 };
+// Under Wine the page also writes the CJK collection's 25 MB to its
+// temporary copy, which the bare work (registering from memory) does not:
+// 13-41 ms measured, partly won back by the file registration, which copies
+// nothing. Before the copy both CJK bounds were 1.15x.
 const Bound kBounds[] = {
-    {"CJK TTC", false, 1.15},
-    {"CJK TTC", true, 1.15},
+    {"CJK TTC", false, 1.5},
+    {"CJK TTC", true, 1.5},
     {"Latin OTF", true, 3.0},
 };
 
