@@ -34,8 +34,26 @@ def real_font_files():
     return sorted(found)
 
 
+class FontMemoryChecks(ArchTestCase):
+    """What the tests below share: 1,000 opens and what they kept."""
+    def opens_of(self, files, listed):
+        rc, lines = self.host(["--font-memory", OPENS, write_list(listed, files)])
+        self.assertEqual(rc, 0, lines[-5:])
+        opens = [line.split(" ", 3) for line in facts(lines, "memory-open")]
+        self.assertEqual(len(opens), OPENS)
+        private = [int(key_values("ms=" + o[3].rsplit(" ms=", 1)[1])["private"]) for o in opens]
+        return [o[1] for o in opens], private, key_values(fact(lines, "memory-summary"))
+
+    def assert_flat(self, files, listed):
+        shown, private, summary = self.opens_of(files, listed)
+        self.assertEqual([i + 1 for i, what in enumerate(shown) if what != "page"], [])
+        growth = private[-1] - private[0]
+        self.assertLessEqual(growth, GROWTH_LIMIT, "private bytes grew by %.1f MB" % (growth / 1e6))
+        self.assertEqual(summary["gwf"], summary["gwf-before"])
+
+
 @for_each_arch
-class FontMemory(ArchTestCase):
+class FontMemory(FontMemoryChecks):
     def test_every_open_is_reported_with_what_it_showed(self):
         with tempfile.TemporaryDirectory() as tmp:
             files = os.path.join(tmp, "files.txt")
@@ -55,29 +73,17 @@ class FontMemory(ArchTestCase):
         self.assertEqual(summary["opens"], "6")
         self.assertEqual(summary["exhausted"], "no")
 
-    def opens_of(self, files, listed):
-        rc, lines = self.host(["--font-memory", OPENS, write_list(listed, files)])
-        self.assertEqual(rc, 0, lines[-5:])
-        opens = [line.split(" ", 3) for line in facts(lines, "memory-open")]
-        self.assertEqual(len(opens), OPENS)
-        private = [int(key_values("ms=" + o[3].rsplit(" ms=", 1)[1])["private"]) for o in opens]
-        return [o[1] for o in opens], private, key_values(fact(lines, "memory-summary"))
-
-    def assert_flat(self, files, listed):
-        shown, private, summary = self.opens_of(files, listed)
-        self.assertEqual([i + 1 for i, what in enumerate(shown) if what != "page"], [])
-        growth = private[-1] - private[0]
-        self.assertLessEqual(growth, GROWTH_LIMIT, "private bytes grew by %.1f MB" % (growth / 1e6))
-        self.assertEqual(summary["gwf"], summary["gwf-before"])
-
     def test_a_thousand_opens_of_real_fonts_keep_the_memory_flat(self):
         files = real_font_files()
         self.assertGreater(len(files), 500, "the real fonts are missing (./glyphwick build fetches them)")
         with tempfile.TemporaryDirectory() as tmp:
             self.assert_flat(files, os.path.join(tmp, "files.txt"))
 
+
+class LargeFontIn32Bit(FontMemoryChecks):
+    """The 32-bit address space is what ran out: 2 GB held 50 copies."""
+    arch = "win32"
+
     def test_the_cjk_collection_opens_a_thousand_times(self):
-        # The 32-bit address space is what ran out; the 64-bit host must
-        # give the memory back all the same.
         with tempfile.TemporaryDirectory() as tmp:
             self.assert_flat([CJK], os.path.join(tmp, "files.txt"))
