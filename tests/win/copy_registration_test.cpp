@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "fontpage/font_page_window.h"
 #include "fontpage/font_registration.h"
@@ -35,17 +36,6 @@ std::wstring TempFolder() {
     wchar_t dir[MAX_PATH];
     DWORD n = GetTempPathW(MAX_PATH, dir);
     return std::wstring(dir, n);
-}
-
-int CountTemporaryFontFiles() {
-    WIN32_FIND_DATAW found;
-    HANDLE h = FindFirstFileW((TempFolder() + L"gwf*.tmp").c_str(), &found);
-    if (h == INVALID_HANDLE_VALUE) return 0;
-    int n = 0;
-    do ++n;
-    while (FindNextFileW(h, &found));
-    FindClose(h);
-    return n;
 }
 
 uint64_t FileSizeOf(const std::wstring& path) {
@@ -106,10 +96,11 @@ TEST(CopyRegistration, EachOpeningRegistersACopyThatGoesWithItsWindow) {
         ASSERT_TRUE(file.Write(data.data(), data.size()));
         HostWindow host;
         const std::wstring fullName = Wide(u"GW Fallback " + tag);
-        const int filesBefore = CountTemporaryFontFiles();
 
-        // A second opening after the close registers afresh and finds the
-        // face again: the first registration is gone, not dropped twice.
+        // Other programs of the prefix write "gwf" files too: the test
+        // follows the page's own files by name. A second opening after the
+        // close registers afresh and finds the face again: the first
+        // registration is gone, not dropped twice.
         for (int opening = 1; opening <= 2; ++opening) {
             HWND page = OpenPage(host.hwnd(), file.path());
             ASSERT_NE(page, nullptr);
@@ -119,14 +110,12 @@ TEST(CopyRegistration, EachOpeningRegistersACopyThatGoesWithItsWindow) {
             EXPECT_EQ(Wide(s.faces[0].name), fullName);
             const std::wstring temp = MustBeACopy(s, sfnt.size());
             EXPECT_NE(temp, file.path());
-            EXPECT_EQ(CountTemporaryFontFiles(), filesBefore + 1);
             EXPECT_EQ(ListedFaces(fullName), 1) << opening;
             DestroyWindow(page);
             EXPECT_FALSE(FileExists(temp)) << temp;
             EXPECT_EQ(ListedFaces(fullName), 0) << "the face stays after its window closed, opening " << opening;
         }
         EXPECT_TRUE(FileExists(file.path()));  // the user's file is never deleted
-        EXPECT_EQ(CountTemporaryFontFiles(), filesBefore);
     }
 }
 
@@ -146,28 +135,29 @@ TEST(CopyRegistration, TheFaceStaysUntilTheLastPageShowingItCloses) {
         ASSERT_TRUE(file.Write(sfnt.data(), sfnt.size()));
         HostWindow host;
         const std::wstring fullName = Wide(u"GW Fallback " + tag);
-        const int filesBefore = CountTemporaryFontFiles();
 
         HWND first = OpenPage(host.hwnd(), file.path());
         HWND second = OpenPage(host.hwnd(), file.path());
         ASSERT_NE(first, nullptr);
         ASSERT_NE(second, nullptr);
+        std::vector<std::wstring> copies;
         for (HWND page : {first, second}) {
             const FontPageState& s = *FontPageStateOf(page);
             ASSERT_EQ(Wide(s.message), L"") << fullName;
             ASSERT_EQ(s.faces.size(), 1u);
             EXPECT_EQ(Wide(s.faces[0].name), fullName);
-            MustBeACopy(s, sfnt.size());
+            copies.push_back(MustBeACopy(s, sfnt.size()));
         }
-        EXPECT_EQ(CountTemporaryFontFiles(), filesBefore + 2);
+        EXPECT_NE(copies[0], copies[1]);
         HWND closing = firstClosesFirst ? first : second;
         HWND staying = firstClosesFirst ? second : first;
         DestroyWindow(closing);
         EXPECT_EQ(ListedFaces(fullName), 1) << "the open page lost its face";
+        for (const std::wstring& copy : copies) EXPECT_TRUE(FileExists(copy)) << copy;
         EXPECT_EQ(FontPageStateOf(staying)->heldRegistrations.size(), 1u);
         DestroyWindow(staying);
         EXPECT_EQ(ListedFaces(fullName), 0);
-        EXPECT_EQ(CountTemporaryFontFiles(), filesBefore);
+        for (const std::wstring& copy : copies) EXPECT_FALSE(FileExists(copy)) << copy;
     }
 }
 
