@@ -42,11 +42,11 @@ class FontMemoryChecks(ArchTestCase):
         opens = [line.split(" ", 3) for line in facts(lines, "memory-open")]
         self.assertEqual(len(opens), OPENS)
         private = [int(key_values("ms=" + o[3].rsplit(" ms=", 1)[1])["private"]) for o in opens]
-        return [o[1] for o in opens], private, key_values(fact(lines, "memory-summary"))
+        return opens, private, key_values(fact(lines, "memory-summary"))
 
     def assert_flat(self, files, listed):
-        shown, private, summary = self.opens_of(files, listed)
-        self.assertEqual([i + 1 for i, what in enumerate(shown) if what != "page"], [])
+        opens, private, summary = self.opens_of(files, listed)
+        self.assertEqual([" ".join(o) for o in opens if o[1] != "page"], [])
         growth = private[-1] - private[0]
         self.assertLessEqual(growth, GROWTH_LIMIT, "private bytes grew by %.1f MB" % (growth / 1e6))
         self.assertEqual(summary["gwf"], summary["gwf-before"])
