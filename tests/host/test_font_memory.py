@@ -21,6 +21,7 @@ FONT = os.path.join(CORPUS, "amiga-outline", "aros-bitstream-vera", "VeraSans.tt
 DAMAGED = os.path.join(CORPUS, "negative")
 CJK = os.path.join(BUILD, "test-fonts", "fonts-noto-cjk/usr/share/fonts/opentype/noto/NotoSerifCJK-Regular.ttc")
 OPENS = 1000
+OPENS_TIMEOUT = 600
 # Measured: 3.8 MB in 64-bit and 2.9 MB in 32-bit over the sweep's files,
 # 1.8 MB for the CJK collection, under Wine 8 and 10 alike; Wine's heaps and
 # the emulator's caches settle in the first hundred opens.
@@ -37,7 +38,10 @@ def real_font_files():
 class FontMemoryChecks(ArchTestCase):
     """What the tests below share: 1,000 opens and what they kept."""
     def opens_of(self, files, listed):
-        rc, lines = self.host(["--font-memory", OPENS, write_list(listed, files)])
+        # 20-50 s on a quiet machine; a busy one under Wine 10 took over 120.
+        run = hostlib.run_host_full(self.arch, self.mode_args(["--font-memory", OPENS, write_list(listed, files)]),
+                                    timeout=OPENS_TIMEOUT)
+        rc, lines = run.rc, run.lines
         self.assertEqual(rc, 0, lines[-5:])
         opens = [line.split(" ", 3) for line in facts(lines, "memory-open")]
         self.assertEqual(len(opens), OPENS)
