@@ -7,7 +7,10 @@
 // select, or with an OS/2 table that only one of its readers sees, reads
 // through a null pointer there. Every later font call of the process then
 // waits for ever. Data that fails these checks is never given to GDI; the
-// page says that GDI cannot load it.
+// page says that GDI cannot load it. The bounds checks run on Windows too:
+// data that points outside itself is damaged whatever loader gets it, and
+// nothing unchecked goes to the system. So does the character-map check: a
+// face with no way from characters to glyphs shows nothing on Windows either.
 #pragma once
 
 #include <optional>
@@ -38,14 +41,15 @@ bool SfntOs2TablesAgreed(ByteSpan data);
 // 32,768 or more.
 bool FontResourceHeightsPlausible(ByteSpan data);
 
-// Wine's font loader drops, by rule, two kinds of sound faces that Windows
-// loads: its own bitmap-only TrueType files (OS/2 vendor "Wine" and an EBSC
+// Wine's font loader (8 and 10) drops, by rule, two kinds of sound faces that
+// Windows loads: its own bitmap-only TrueType files (OS/2 vendor "Wine" and an EBSC
 // table: the form its .FON fonts take while it builds them) and faces whose
 // family name begins with a dot (hidden system fonts on macOS, and some web
 // fonts). For data in bounds (SfntTablesInBounds), the copy that Wine loads:
 // the EBSC table of such a face under another tag (FreeType never reads it),
 // and the dot that starts a family name (IDs 1 and 16) replaced by
-// kFamilyDotStandIn in place. Nothing when the data has neither.
+// kFamilyDotStandIn in place. Nothing when the data has neither. Asked only
+// under Wine (the font page's registration asks the platform first).
 constexpr char16_t kFamilyDotStandIn = u'_';
 std::optional<FontBytes> CopyWineLoads(ByteSpan data);
 

@@ -6,6 +6,7 @@
 
 #include "fontpage/undrawable_glyphs.h"
 #include "win32/gdi_holders.h"
+#include "win32/platform_quirks.h"
 #include "platform/win32/wide.h"
 
 namespace gw {
@@ -91,10 +92,12 @@ void BuildCharacterList(FontPageState& s, HDC dc) {
         std::vector<uint8_t> buffer(size);
         auto* glyphs = reinterpret_cast<GLYPHSET*>(buffer.data());
         if (GetFontUnicodeRanges(dc, glyphs)) {
-            // The ranges ascend. Wine also reports the characters above U+FFFF,
-            // cut to 16 bits, after the last BMP range: a range that starts
-            // below the end of the one before is such a wrapped one, and so is
-            // everything after it.
+            // The ranges ascend. Wine (8 and 10) also reports the characters
+            // above U+FFFF, cut to 16 bits, after the last BMP range: a range
+            // that starts below the end of the one before is such a wrapped
+            // one, and so is everything after it. The cut runs on Windows too:
+            // there the ranges ascend as documented and it never fires; it
+            // checks the returned list, which the loop's order relies on.
             uint32_t previousEnd = 0;
             const size_t fitting = (size - offsetof(GLYPHSET, ranges)) / sizeof(WCRANGE);
             const size_t count = std::min<size_t>(glyphs->cRanges, fitting);
@@ -134,7 +137,7 @@ void PaintCharMapRows(FontPageState& s, HDC dc, const PagePalette& palette, int 
         SelectedObject selected(dc, glyphFont);
         GetTextMetricsW(dc, &tm);
     }
-    int core = std::max(1, int(tm.tmHeight - tm.tmInternalLeading));
+    const int core = GlyphCore(tm);
 
     // A row reaches from its top to its lower border, one pixel into the next row.
     const int fromTop = pageTop - y0 - 1;
@@ -143,11 +146,13 @@ void PaintCharMapRows(FontPageState& s, HDC dc, const PagePalette& palette, int 
     int end = toBottom <= 0 ? 0 : std::min(m.rows, (toBottom + m.cellHeight - 1) / m.cellHeight);
     const size_t count = s.codePoints.size();
     if (s.charMapDrawable.size() != count) s.charMapDrawable.assign(count, 0);
-    // Wine measures the glyphs of an SFNT bitmap strike (an .otb) as 0 wide in
-    // 64-bit and billions wide in 32-bit, though it draws them with their true
-    // advance: centred by TA_CENTER they would sit off-centre or off the page.
-    const bool sfntStrike = s.charMapRasterIndex >= 0 && !s.byteCharMap;
-    const int baselineInCell = (tm.tmHeight + tm.tmExternalLeading > core * 9 / 5)
+    // Wine (8 and 10) measures the glyphs of an SFNT bitmap strike (an .otb)
+    // as 0 wide in 64-bit and billions wide in 32-bit, though it draws them
+    // with their true advance: centred by TA_CENTER they would sit off-centre
+    // or off the page. Windows measures them truly; there a zero-width mark
+    // stays centred.
+    const bool wineMismeasuresStrike = RunningUnderWine() && s.charMapRasterIndex >= 0 && !s.byteCharMap;
+    const int baselineInCell = HasHugeLineGap(tm)
                                    ? core * 35 / 100 + m.glyphArea / 2
                                    : (m.glyphArea - tm.tmHeight) / 2 + tm.tmAscent;
     struct Cell {
@@ -183,11 +188,11 @@ void PaintCharMapRows(FontPageState& s, HDC dc, const PagePalette& palette, int 
                 // A glyph Wine cannot draw keeps its cell and label, empty.
                 // The answer is kept: asking costs more than the cell's text.
                 uint8_t& drawable = s.charMapDrawable[c.index];
-                if (drawable == 0) drawable = GlyphDrawable(dc, code) ? 1 : 2;
+                if (drawable == 0) drawable = GlyphCrashesWine(dc, code) ? 2 : 1;
                 wchar_t unit = wchar_t(code);
                 if (drawable != 1) continue;
                 SIZE extent{};
-                if (sfntStrike && GetTextExtentPoint32W(dc, &unit, 1, &extent) &&
+                if (wineMismeasuresStrike && GetTextExtentPoint32W(dc, &unit, 1, &extent) &&
                     (extent.cx <= 0 || extent.cx > tm.tmMaxCharWidth)) {
                     SetTextAlign(dc, TA_LEFT | TA_BASELINE);
                     ExtTextOutW(dc, x - tm.tmAveCharWidth / 2, baseline, ETO_CLIPPED, &inside, &unit, 1, nullptr);

@@ -2,14 +2,13 @@
 
 #include <algorithm>
 
+#include "fontpage/vertical_face_name.h"
 #include "platform/win32/wide.h"
 
 namespace gw {
 namespace {
 
-WideString WithoutAt(const WideString& name) {
-    return name.size() > 1 && name[0] == u'@' ? name.substr(1) : name;
-}
+WideString WithoutAt(const WideString& name) { return IsVerticalFaceName(name) ? HorizontalFaceName(name) : name; }
 
 // GDI gives face names in LOGFONTW's 32 and full names in ENUMLOGFONTEXW's
 // 64 units, a terminating zero included: a longer name of the file matches

@@ -210,7 +210,6 @@ void LoadFont(FontPageState& s) {
     MarkLoadStep(LoadStep::InterfaceFonts);
     try {
         ReadAndRegister(s);
-        MarkLoadStep(LoadStep::Unpack);
     } catch (const std::bad_alloc&) {
         // The 32-bit host may not grant the memory a large font needs.
         if (s.message.empty()) s.message = u"File is too large or its size is unknown.";
@@ -223,7 +222,6 @@ void LoadFont(FontPageState& s) {
     // Measuring the whole page waits for the first paint (which measures
     // only what it shows); until then the scroll bar has no range.
     s.layoutPending = true;
-    MarkLoadStep(LoadStep::Layout);
 }
 
 void DestroyFontPage(FontPageState& s) {

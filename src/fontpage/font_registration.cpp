@@ -12,6 +12,7 @@
 #include "fontpage/load_steps.h"
 #include "fontpage/registration_handover.h"
 #include "fontpage/temporary_font_file.h"
+#include "fontpage/vertical_face_name.h"
 #include "platform/win32/wide.h"
 #include "win32/platform_quirks.h"
 
@@ -54,6 +55,14 @@ HANDLE AddMemoryFont(const FontBytes& data, DWORD& fontCount) {
     fontCount = 0;
     if (data.size() > MAXDWORD) return nullptr;
     return AddFontMemResourceEx(const_cast<uint8_t*>(data.data()), DWORD(data.size()), nullptr, &fontCount);
+}
+
+// Wine (8 and 10) drops by rule some sound faces that Windows loads (see
+// CopyWineLoads). Under Wine the copy it loads instead; on Windows nothing:
+// a registration refused there is refused for the data itself.
+std::optional<FontBytes> CopyForWinesLoaderRules(const FontBytes& data) {
+    if (!RunningUnderWine()) return std::nullopt;
+    return CopyWineLoads(ByteSpan(data.data(), data.size()));
 }
 
 void ReleaseMemoryFont(FontPageState& state) {
@@ -205,7 +214,7 @@ void DropVerticalTwins(std::vector<EnumeratedFace>& entries) {
     entries.erase(std::remove_if(entries.begin(), entries.end(),
                                  [&](const EnumeratedFace& e) {
                                      WideString name = LogFontFaceName(e.logFont);
-                                     return name.size() > 1 && name[0] == u'@' && faceNames.count(name.substr(1));
+                                     return IsVerticalFaceName(name) && faceNames.count(HorizontalFaceName(name));
                                  }),
                   entries.end());
 }
@@ -261,7 +270,7 @@ bool RegisterSfntFromMemory(FontPageState& state, const FontBytes& sfntData, std
     state.memFontHandle = AddMemoryFont(sfntData, fontCount);
     if (!state.memFontHandle || fontCount == 0) {
         ReleaseMemoryFont(state);
-        wineCopy = CopyWineLoads(ByteSpan(sfntData.data(), sfntData.size()));
+        wineCopy = CopyForWinesLoaderRules(sfntData);
         if (wineCopy) state.memFontHandle = AddMemoryFont(*wineCopy, fontCount);
     }
     if (!state.memFontHandle || fontCount == 0) {
@@ -275,7 +284,7 @@ bool RegisterSfntFromMemory(FontPageState& state, const FontBytes& sfntData, std
 // copy, which goes with the window; the same rule and copy for Wine's loader.
 bool RegisterSfntFromCopy(FontPageState& state, const FontBytes& sfntData, std::optional<FontBytes>& wineCopy) {
     if (RegisterTemporaryCopy(state, sfntData)) return true;
-    wineCopy = CopyWineLoads(ByteSpan(sfntData.data(), sfntData.size()));
+    wineCopy = CopyForWinesLoaderRules(sfntData);
     return wineCopy && RegisterTemporaryCopy(state, *wineCopy);
 }
 
@@ -375,10 +384,7 @@ void ReleaseHeldRegistrations(FontPageState& state) {
 void ReleaseFonts(FontPageState& state) {
     LeaveOpenPages(state);
     ReleaseHeldRegistrations(state);
-    if (state.memFontHandle) {
-        RemoveFontMemResourceEx(state.memFontHandle);
-        state.memFontHandle = nullptr;
-    }
+    ReleaseMemoryFont(state);
     if (state.fileFontRegistered) {
         RemoveFontResourceExW(W(state.registeredPath), FR_PRIVATE, nullptr);
         state.fileFontRegistered = false;

@@ -17,7 +17,7 @@ HFONT CreateNamedFont(const wchar_t* face, int height, int weight) {
 
 using FaceName = std::array<wchar_t, LF_FACESIZE>;
 
-// Wine has no "Segoe UI" and maps the name, each time a font is realised, to
+// Wine (8 and 10) has no "Segoe UI" and maps the name, each time a font is realised, to
 // the closest face it knows: DejaVu Sans on a plain Debian system, but a font
 // the page has registered privately as "Arial" or "Bitstream Vera Sans" wins
 // from then on (and Wine keeps memory registrations for the life of the
@@ -25,7 +25,8 @@ using FaceName = std::array<wchar_t, LF_FACESIZE>;
 // boxes for what it lacks. The name is
 // therefore resolved once, when the first page creates its interface fonts
 // and before it registers anything, to the face Wine picks then, and that
-// face is asked for by name ever after. Windows has "Segoe UI" itself.
+// face is asked for by name ever after. Windows has "Segoe UI" itself and
+// asks for it by that name.
 const FaceName& ResolvedInterfaceFace() {
     static const FaceName face = [] {
         FaceName name{};

@@ -20,15 +20,16 @@ enum class LoadStep {
     Registration,    // AddFontMemResourceEx / AddFontResourceExW, and the file fallback
     Enumeration,     // the faces of the system before and after registration
     Grouping,        // enumeration entries into faces
-    CharacterList,   // Unicode ranges of the first face and the Latin test
+    LatinTest,       // whether the first face has Latin letters (and, for one without, its character list;
+                     // otherwise the list waits for the first paint that reaches the character map)
     SamplesAndRows,  // text samples and information rows
-    Layout,          // the measuring pass of the page
     Count
 };
+// The page's layout is no step of the load: it waits for the first paint.
 
 inline constexpr const char* kLoadStepNames[] = {
     "read", "redirect pass", "retro load attempt", "window creation", "interface fonts", "unpack", "metadata", "registration", "enumeration",
-    "face grouping", "character list", "samples, info rows", "layout",
+    "face grouping", "Latin test", "samples, info rows",
 };
 static_assert(std::size(kLoadStepNames) == std::size_t(LoadStep::Count));
 
@@ -40,7 +41,8 @@ void RecordLoadSteps(LoadStepTimes* times);
 // Starts the clock of a load (ListLoadW; a font page created on its own
 // starts it at WM_CREATE).
 void BeginLoadSteps();
-// Adds the time since the previous mark (or the beginning) to `finished`.
+// Adds the time since the previous mark (or the beginning) to `finished`:
+// each mark names the step that has just ended.
 void MarkLoadStep(LoadStep finished);
 
 }  // namespace gw

@@ -210,26 +210,34 @@ int DrawTextBlock(PageCanvas& c, HFONT font, const WideString& text, int x, int 
     return height;
 }
 
-// 32-bit Wine measures glyphs it has neither an outline nor a monochrome
-// bitmap for (those of a colour emoji font with only CBDT bitmaps) with
-// whatever its stack held: widths in the billions, so that not one
+// 32-bit Wine (8 and 10) measures glyphs it has neither an outline nor a
+// monochrome bitmap for (those of a colour emoji font with only CBDT bitmaps)
+// with whatever its stack held: widths in the billions, so that not one
 // character fits and each would take a line of its own, pages of blank
 // lines (64-bit Wine gives them no width). No run of characters is wider than
 // the font's widest glyph times their number (plus the overhang GDI adds
 // for a synthesised bold or italic); a wider answer measured
 // nothing, and the text then counts as one line, as it does in 64-bit Wine.
-// On Windows, and for every other font, extents stay within that bound.
+// The guard runs on Windows too, without asking the platform: it checks a
+// returned value against a bound every sound answer keeps, so there (and for
+// every other font) it never fires, and costs one comparison.
 static bool ImpossibleExtent(const TEXTMETRICW& tm, const SIZE& extent, int characters) {
     return tm.tmMaxCharWidth > 0 &&
            int64_t(extent.cx) > int64_t(tm.tmMaxCharWidth) * characters + std::max<LONG>(tm.tmOverhang, 0);
 }
 
+int GlyphCore(const TEXTMETRICW& tm) { return std::max(1, int(tm.tmHeight - tm.tmInternalLeading)); }
+
+bool HasHugeLineGap(const TEXTMETRICW& tm) {
+    return std::max(1, int(tm.tmHeight + tm.tmExternalLeading)) > GlyphCore(tm) * 9 / 5;
+}
+
 BaselineLine BaselineLineOf(const TEXTMETRICW& tm) {
-    int core = std::max(1, int(tm.tmHeight - tm.tmInternalLeading));
+    const int core = GlyphCore(tm);
     BaselineLine line{std::max(1, int(tm.tmHeight + tm.tmExternalLeading)), int(tm.tmAscent)};
     // Fonts with huge line gaps (some symbol and CJK fonts) would space the
     // lines far apart; use a line height from the glyph core instead.
-    if (line.height > core * 9 / 5) {
+    if (HasHugeLineGap(tm)) {
         line.height = core * 7 / 5;
         line.ascent = core * 11 / 10;
     }
@@ -270,7 +278,7 @@ int DrawBaselineText(PageCanvas& c, HFONT font, const WideString& wanted, int x,
     SelectedObject selected(c.dc, font);
     // The face's own font: its glyphs that would crash Wine's renderer stay out.
     const size_t textIndex = c.layout.texts.size();
-    c.layout.texts.push_back(DrawableText(c.dc, wanted));
+    c.layout.texts.push_back(WithoutGlyphsThatCrashWine(c.dc, wanted));
     const WideString& text = c.layout.texts.back();
     TEXTMETRICW tm{};
     GetTextMetricsW(c.dc, &tm);
@@ -413,7 +421,7 @@ void SelectFace(FontPageState& s, int index) {
     }
     // A face without Latin letters shows samples of its own characters.
     if (!s.hasLatin) ListCharacters(s);
-    MarkLoadStep(LoadStep::CharacterList);
+    MarkLoadStep(LoadStep::LatinTest);
     BuildSamples(s);
     BuildInfoRows(s);
     MarkLoadStep(LoadStep::SamplesAndRows);

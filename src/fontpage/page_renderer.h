@@ -59,6 +59,11 @@ struct BaselineLine {
     int ascent;
 };
 BaselineLine BaselineLineOf(const TEXTMETRICW& tm);
+// The height of a font's glyphs without the internal leading (at least 1).
+int GlyphCore(const TEXTMETRICW& tm);
+// A line gap so large (some symbol and CJK fonts) that lines and cells are
+// placed by the glyph core instead of the font's line height.
+bool HasHugeLineGap(const TEXTMETRICW& tm);
 BaselineLine BaselineLineOf(HDC dc, HFONT font);
 
 // The primitives measure and place their item; the paint draws it later.

@@ -22,7 +22,7 @@
 // advances them, so every page it drew before comes out the same, pixel for
 // pixel. Text without such characters goes to TextOutW as before. On
 // Windows, whose ExtTextOutW has none of this, nothing changes: the path is
-// taken only where ntdll is Wine's.
+// taken only where RunningUnderWine says so.
 #pragma once
 
 #include <windows.h>

@@ -8,7 +8,8 @@
 // number, and Wine's text drawing, which sizes the glyph's bitmap from the
 // same box, allocates and clears far past its buffer: the process dies
 // (Wine 8) or hangs (Wine 10), whatever the font quality. Windows reports
-// the real box and draws the glyph, so the test below never fires there.
+// the real box and draws the glyph: there nothing is asked and every glyph
+// is drawn.
 #pragma once
 
 #include <windows.h>
@@ -17,14 +18,16 @@
 
 namespace gw {
 
-// False when the font selected into `dc` gives the character `code` a black
-// box that does not fit an int: drawing it would crash Wine's renderer.
-// The metrics query itself takes no bitmap path in Wine and is safe.
-bool GlyphDrawable(HDC dc, uint32_t code);
+// True under Wine when the font selected into `dc` gives the character
+// `code` a black box that does not fit an int: drawing it would crash Wine's
+// renderer. The metrics query itself takes no bitmap path in Wine and is
+// safe. Always false on Windows.
+bool GlyphCrashesWine(HDC dc, uint32_t code);
 
-// `text` without the characters GlyphDrawable refuses in the font selected
-// into `dc` (a surrogate pair counts as one character). Under Wine such a
-// glyph would not show anyway: it lies outside the box Wine draws it in.
-WideString DrawableText(HDC dc, const WideString& text);
+// `text` without the characters GlyphCrashesWine refuses in the font selected
+// into `dc` (a surrogate pair counts as one character); on Windows `text`
+// itself. Under Wine such a glyph would not show anyway: it lies outside the
+// box Wine draws it in.
+WideString WithoutGlyphsThatCrashWine(HDC dc, const WideString& text);
 
 }  // namespace gw

@@ -2,11 +2,15 @@
 // programs that link its Win32 layer) comes from it instead of the process
 // heap.
 //
-// Wine's heap gives the pages at its top back to the system as soon as they
-// fall free, so every file opened paid the page faults of its glyph cache,
-// its document and its back buffers afresh: about a third of opening a small
-// charset. A heap whose first megabytes stay committed takes the same pages
-// again. It also keeps the plug-in's blocks apart from the host's.
+// Wine's heap (8 and 10) gives the pages at its top back to the system as
+// soon as they fall free, so every file opened paid the page faults of its
+// glyph cache, its document and its back buffers afresh: about a third of
+// opening a small charset. A heap whose first megabytes stay committed takes
+// the same pages again. It runs on Windows too, without asking the platform:
+// there it is harmless (a heap of the system's own kind, 8 MB committed once),
+// Windows' heap also decommits large free blocks, and the plug-in's blocks
+// stay apart from the host's on both. It is chosen at the first allocation,
+// before anything could ask which platform runs it.
 //
 // Only the replaceable forms that the others fall back on are defined here
 // (the runtime's array and nothrow forms call them), so a program that
