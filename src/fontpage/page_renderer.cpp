@@ -372,9 +372,10 @@ HFONT RasterFont(FontPageState& s, int rasterIndex) {
     if (rasterIndex < 0 || size_t(rasterIndex) >= face.rasterSizes.size()) return nullptr;
     LOGFONTW lf = face.rasterSizes[size_t(rasterIndex)].logFont;
     // A bitmap is never smoothed, so this changes nothing on Windows or for a
-    // .FON; but Wine draws the bitmap strikes of an SFNT (.otb, bitmap-only
-    // TrueType) only for a font that asks for no anti-aliasing, and nothing
-    // at all at the enumerated default quality. Colour bitmaps (CBDT, sbix)
+    // .FON and is asked on both; but Wine (8 and 10) draws the bitmap strikes
+    // of an SFNT (.otb, bitmap-only TrueType) only for a font that asks for
+    // no anti-aliasing, and nothing at all at the enumerated default quality.
+    // Colour bitmaps (CBDT, sbix)
     // stay at that quality: without anti-aliasing Wine draws them as
     // scraps of black bars, where otherwise it draws nothing.
     if (!HasColourGlyphs(s)) lf.lfQuality = NONANTIALIASED_QUALITY;
