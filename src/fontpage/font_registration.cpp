@@ -293,65 +293,96 @@ bool RegisterSfnt(FontPageState& state, const FontBytes& sfntData, std::optional
                                          : RegisterSfntFromMemory(state, sfntData, wineCopy);
 }
 
-}  // namespace
+constexpr char16_t kSfntRefused[] = u"Windows (GDI) cannot load this font (unsupported or damaged data).";
 
-void RegisterFont(FontPageState& state, const FontBytes& sfntData) {
-    std::set<WideString> keysBefore = KeysOfAllFaces();
-    std::optional<FontBytes> wineCopy;
-    MarkLoadStep(LoadStep::Enumeration);
+// What goes to GDI: data whose tables lie outside it, a face that maps no
+// character to a glyph or one without a usable OS/2 table is refused here, as
+// GDI would refuse it, rather than handed to a loader that may read past its
+// end or through a table it did not find.
+bool GdiMayReadSfnt(FontPageState& state, const FontBytes& sfntData) {
+    if (SfntTablesInBounds(sfntData) && SfntFacesHaveCharacterMap(sfntData) && SfntOs2TablesAgreed(sfntData))
+        return true;
+    state.message = kSfntRefused;
+    return false;
+}
+
+// Registering: a resource font's file by path, SFNT data as RegisterSfnt
+// does (wineCopy: the copy given to Wine's loader, if one was). False, with
+// the page's message, when GDI refuses it.
+bool Register(FontPageState& state, const FontBytes& sfntData, std::optional<FontBytes>& wineCopy) {
     if (state.containerKind == ContainerKind::FontResource) {
         if (!AddFontResourceExW(W(state.path), FR_PRIVATE, nullptr)) {
             state.message = u"Windows (GDI) cannot load this font file.";
-            return;
+            return false;
         }
         state.fileFontRegistered = true;
         state.registeredPath = state.path;
+        return true;
+    }
+    if (!GdiMayReadSfnt(state, sfntData)) return false;
+    if (RegisterSfnt(state, sfntData, wineCopy)) return true;
+    state.message = kSfntRefused;
+    return false;
+}
+
+// The fallback: Windows never lists the faces of a memory registration, so
+// where it listed none, the data is registered by path instead (the file
+// itself for plain SFNT, else a temporary copy of the registered data) and
+// its faces are looked for again. Empty when that finds none either.
+std::vector<EnumeratedFace> FacesOfFileRegistration(FontPageState& state, const std::set<WideString>& keysBefore,
+                                                    const FontBytes& registered, bool copied) {
+    ReleaseMemoryFont(state);
+    WideString file;
+    if (state.containerKind == ContainerKind::Sfnt && !copied) {
+        file = state.path;
     } else {
-        // Data whose tables lie outside it, a face that maps no character to
-        // a glyph or one without a usable OS/2 table is refused here, as GDI
-        // would refuse it, rather than handed to a loader that may read past
-        // its end or through a table it did not find.
-        if (!SfntTablesInBounds(sfntData) || !SfntFacesHaveCharacterMap(sfntData) ||
-            !SfntOs2TablesAgreed(sfntData)) {
-            state.message = u"Windows (GDI) cannot load this font (unsupported or damaged data).";
-            return;
-        }
-        if (!RegisterSfnt(state, sfntData, wineCopy)) {
-            state.message = u"Windows (GDI) cannot load this font (unsupported or damaged data).";
-            return;
-        }
+        file = WriteTemporaryFont(registered);
+        state.tempPath = file;
     }
-    const FontBytes& registered = wineCopy ? *wineCopy : sfntData;
-    MarkLoadStep(LoadStep::Registration);
-    std::vector<EnumeratedFace> entries = CollectFaces(state, keysBefore, registered);
+    std::vector<EnumeratedFace> entries;
+    if (!file.empty() && AddFontResourceExW(W(file), FR_PRIVATE, nullptr)) {
+        state.fileFontRegistered = true;
+        state.registeredPath = file;
+        MarkLoadStep(LoadStep::Registration);
+        entries = CollectFaces(state, keysBefore, registered);
+    }
     MarkLoadStep(LoadStep::Enumeration);
-    if (entries.empty() && state.memFontHandle) {
-        ReleaseMemoryFont(state);
-        WideString file;
-        if (state.containerKind == ContainerKind::Sfnt && !wineCopy) {
-            file = state.path;
-        } else {
-            file = WriteTemporaryFont(registered);
-            state.tempPath = file;
-        }
-        if (!file.empty() && AddFontResourceExW(W(file), FR_PRIVATE, nullptr)) {
-            state.fileFontRegistered = true;
-            state.registeredPath = file;
-            MarkLoadStep(LoadStep::Registration);
-            entries = CollectFaces(state, keysBefore, registered);
-        }
-        MarkLoadStep(LoadStep::Enumeration);
-    }
+    return entries;
+}
+
+// Grouping: the entries GDI lists into the page's faces.
+void GroupIntoFaces(FontPageState& state, std::vector<EnumeratedFace>& entries) {
+    DropVerticalTwins(entries);
+    state.faces = GroupFaces(entries, IsSfntSource(state));
+}
+
+// Naming: the page names the family as the font does, not as the copy given
+// to Wine's loader.
+void NameFamiliesAsTheFontDoes(std::vector<FaceRecord>& faces) {
+    for (FaceRecord& face : faces)
+        if (!face.family.empty() && face.family[0] == kFamilyDotStandIn) face.family[0] = u'.';
+}
+
+}  // namespace
+
+void RegisterFont(FontPageState& state, const FontBytes& sfntData) {
+    const std::set<WideString> keysBefore = KeysOfAllFaces();
+    MarkLoadStep(LoadStep::Enumeration);
+    std::optional<FontBytes> wineCopy;
+    const bool registered = Register(state, sfntData, wineCopy);
+    MarkLoadStep(LoadStep::Registration);
+    if (!registered) return;
+    const FontBytes& data = wineCopy ? *wineCopy : sfntData;
+    std::vector<EnumeratedFace> entries = CollectFaces(state, keysBefore, data);
+    MarkLoadStep(LoadStep::Enumeration);
+    if (entries.empty() && state.memFontHandle)
+        entries = FacesOfFileRegistration(state, keysBefore, data, wineCopy.has_value());
     if (entries.empty()) {
         state.message = u"The font loaded, but GDI does not list any face from it.";
         return;
     }
-    DropVerticalTwins(entries);
-    state.faces = GroupFaces(entries, IsSfntSource(state));
-    // The page names the family as the font does, not as the copy given to Wine.
-    if (wineCopy)
-        for (FaceRecord& face : state.faces)
-            if (!face.family.empty() && face.family[0] == kFamilyDotStandIn) face.family[0] = u'.';
+    GroupIntoFaces(state, entries);
+    if (wineCopy) NameFamiliesAsTheFontDoes(state.faces);
     if (!state.tempPath.empty() && WineKeepsRemovedMemoryFonts()) EnrolOpenPage(state);
     MarkLoadStep(LoadStep::Grouping);
 }

@@ -16,7 +16,9 @@ WideString FaceKey(const EnumeratedFace& entry);
 FaceKind KindOf(const EnumeratedFace& entry, bool sfntSource);
 
 // Registers the font (SFNT data for every kind but FontResource, whose file
-// is registered by path) and fills faces, or message on failure.
+// is registered by path) and fills faces, or message on failure: it checks
+// what goes to GDI, registers, falls back to a registration by path where no
+// face is listed, groups the faces and names them, a function each.
 void RegisterFont(FontPageState& state, const FontBytes& sfntData);
 std::vector<EnumeratedFace> CollectFaces(FontPageState& state, const std::set<WideString>& keysBefore,
                                          const FontBytes& sfntData);

@@ -228,13 +228,13 @@ static bool ImpossibleExtent(const TEXTMETRICW& tm, const SIZE& extent, int char
 
 int GlyphCore(const TEXTMETRICW& tm) { return std::max(1, int(tm.tmHeight - tm.tmInternalLeading)); }
 
-bool HasHugeLineGap(const TEXTMETRICW& tm) {
-    return std::max(1, int(tm.tmHeight + tm.tmExternalLeading)) > GlyphCore(tm) * 9 / 5;
-}
+static int FontLineHeight(const TEXTMETRICW& tm) { return std::max(1, int(tm.tmHeight + tm.tmExternalLeading)); }
+
+bool HasHugeLineGap(const TEXTMETRICW& tm) { return FontLineHeight(tm) > GlyphCore(tm) * 9 / 5; }
 
 BaselineLine BaselineLineOf(const TEXTMETRICW& tm) {
     const int core = GlyphCore(tm);
-    BaselineLine line{std::max(1, int(tm.tmHeight + tm.tmExternalLeading)), int(tm.tmAscent)};
+    BaselineLine line{FontLineHeight(tm), int(tm.tmAscent)};
     // Fonts with huge line gaps (some symbol and CJK fonts) would space the
     // lines far apart; use a line height from the glyph core instead.
     if (HasHugeLineGap(tm)) {

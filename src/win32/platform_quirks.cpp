@@ -4,18 +4,10 @@
 
 namespace gw {
 
-bool RunningUnderWine() {
-    // A function-local static: initialised once, thread-safely.
-    static const bool wine = [] {
-        HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-        return ntdll && GetProcAddress(ntdll, "wine_get_version");
-    }();
-    return wine;
-}
-
 bool WineKeepsRemovedMemoryFonts() {
-    static const bool keeps = [] {
-        if (!RunningUnderWine()) return false;
+    // Only the import is looked at once: the platform's answer is asked on
+    // every call, so that a test that plays Windows is answered as Windows.
+    static const bool gdiRegistersMemoryFonts = [] {
         // The address in this DLL's import table, as its calls go.
         auto address = reinterpret_cast<LPCWSTR>(&RemoveFontMemResourceEx);
         HMODULE owner = nullptr;
@@ -24,7 +16,7 @@ bool WineKeepsRemovedMemoryFonts() {
             return false;
         return owner == GetModuleHandleW(L"gdi32.dll");
     }();
-    return keeps;
+    return RunningUnderWine() && gdiRegistersMemoryFonts;
 }
 
 }  // namespace gw

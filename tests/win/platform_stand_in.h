@@ -1,5 +1,5 @@
 // The Wine-run tests' answer to which platform runs the plug-in. It replaces
-// the plug-in's (src/win32/platform_quirks.cpp) at link time, so that a test
+// the plug-in's (src/win32/running_under_wine.cpp) at link time, so that a test
 // can play Windows under Wine and see that a workaround for a Wine fault
 // stays out of Windows' way; without a stand-in alive it answers as the
 // plug-in does.
