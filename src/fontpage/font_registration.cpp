@@ -288,8 +288,13 @@ bool RegisterSfntFromCopy(FontPageState& state, const FontBytes& sfntData, std::
     return wineCopy && RegisterTemporaryCopy(state, *wineCopy);
 }
 
+// Wine keeps the memory of a removed memory registration; a file's goes
+// with it. Wine 10 freezes after many file registrations, though, so there
+// the memory path, with its memory kept, is the lesser fault.
+bool RegistersTemporaryCopies() { return WineKeepsRemovedMemoryFonts() && !WineFreezesAfterManyFileRegistrations(); }
+
 bool RegisterSfnt(FontPageState& state, const FontBytes& sfntData, std::optional<FontBytes>& wineCopy) {
-    return WineKeepsRemovedMemoryFonts() ? RegisterSfntFromCopy(state, sfntData, wineCopy)
+    return RegistersTemporaryCopies() ? RegisterSfntFromCopy(state, sfntData, wineCopy)
                                          : RegisterSfntFromMemory(state, sfntData, wineCopy);
 }
 
@@ -383,7 +388,7 @@ void RegisterFont(FontPageState& state, const FontBytes& sfntData) {
     }
     GroupIntoFaces(state, entries);
     if (wineCopy) NameFamiliesAsTheFontDoes(state.faces);
-    if (!state.tempPath.empty() && WineKeepsRemovedMemoryFonts()) EnrolOpenPage(state);
+    if (!state.tempPath.empty() && RegistersTemporaryCopies()) EnrolOpenPage(state);
     MarkLoadStep(LoadStep::Grouping);
 }
 

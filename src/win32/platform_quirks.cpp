@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstdlib>
+
 namespace gw {
 
 bool WineKeepsRemovedMemoryFonts() {
@@ -17,6 +19,17 @@ bool WineKeepsRemovedMemoryFonts() {
         return owner == GetModuleHandleW(L"gdi32.dll");
     }();
     return RunningUnderWine() && gdiRegistersMemoryFonts;
+}
+
+bool WineFreezesAfterManyFileRegistrations() {
+    static const int major = [] {
+        HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+        using VersionFn = const char*(__cdecl*)();
+        auto version = ntdll ? reinterpret_cast<VersionFn>(GetProcAddress(ntdll, "wine_get_version")) : nullptr;
+        const char* text = version ? version() : nullptr;
+        return text ? std::atoi(text) : 0;
+    }();
+    return RunningUnderWine() && major >= 10;
 }
 
 }  // namespace gw

@@ -18,4 +18,11 @@ bool RunningUnderWine();
 // question, while the faults of Wine's text drawing stay Wine's.
 bool WineKeepsRemovedMemoryFonts();
 
+// True under Wine 10 and later. Wine 10.0 (Debian trixie) freezes a process
+// that has registered and removed some hundreds of font files one after
+// another (Wine 8.0 does not): 440 to 840 pages of the real-font test set,
+// each registered from a temporary copy, then WenQuanYi Zen Hei's collection
+// never returns. Memory registrations do not show it.
+bool WineFreezesAfterManyFileRegistrations();
+
 }  // namespace gw
