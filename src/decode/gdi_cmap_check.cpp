@@ -17,11 +17,11 @@
 // the safe side. Glyph names in `post`, from which FreeType may make a Unicode map of
 // its own, are not counted either: whether they make one depends on the names.
 #include "decode/gdi_input_check.h"
+#include "decode/sfnt_face_walk.h"
 
 namespace gw {
 namespace {
 
-constexpr uint32_t kCollectionTag = 0x74746366;  // "ttcf"
 constexpr uint32_t kCmapTag = 0x636D6170;        // "cmap"
 constexpr uint64_t kOffsetTableSize = 12;
 constexpr uint64_t kTableRecordSize = 16;
@@ -149,15 +149,6 @@ bool FaceGivesCharacterMap(ByteSpan data, uint64_t directory) {
 
 }  // namespace
 
-bool SfntFacesHaveCharacterMap(ByteSpan data) {
-    const std::optional<uint32_t> tag = BeU32At(data, 0);
-    if (!tag) return false;
-    if (*tag != kCollectionTag) return FaceGivesCharacterMap(data, 0);
-    const std::optional<uint32_t> fontCount = BeU32At(data, 8);
-    if (!fontCount || *fontCount == 0 || !RangeFits(12, 4 * uint64_t(*fontCount), data.size())) return false;
-    for (uint64_t i = 0; i < *fontCount; ++i)
-        if (!FaceGivesCharacterMap(data, *BeU32At(data, 12 + 4 * i))) return false;
-    return true;
-}
+bool SfntFacesHaveCharacterMap(ByteSpan data) { return EveryFacePasses(data, FaceGivesCharacterMap); }
 
 }  // namespace gw

@@ -14,11 +14,11 @@
 // When Wine's parser finds no such table it falls back to FreeType, which
 // drops the face itself: that case is left to the loader.
 #include "decode/gdi_input_check.h"
+#include "decode/sfnt_face_walk.h"
 
 namespace gw {
 namespace {
 
-constexpr uint32_t kCollectionTag = 0x74746366;  // "ttcf"
 constexpr uint32_t kOs2Tag = 0x4F532F32;         // "OS/2"
 constexpr uint64_t kOffsetTableSize = 12;
 constexpr uint64_t kTableRecordSize = 16;
@@ -53,15 +53,6 @@ bool FaceOs2Agreed(ByteSpan data, uint64_t directory) {
 
 }  // namespace
 
-bool SfntOs2TablesAgreed(ByteSpan data) {
-    const std::optional<uint32_t> tag = BeU32At(data, 0);
-    if (!tag) return false;
-    if (*tag != kCollectionTag) return FaceOs2Agreed(data, 0);
-    const std::optional<uint32_t> fontCount = BeU32At(data, 8);
-    if (!fontCount || *fontCount == 0 || !RangeFits(12, 4 * uint64_t(*fontCount), data.size())) return false;
-    for (uint64_t i = 0; i < *fontCount; ++i)
-        if (!FaceOs2Agreed(data, *BeU32At(data, 12 + 4 * i))) return false;
-    return true;
-}
+bool SfntOs2TablesAgreed(ByteSpan data) { return EveryFacePasses(data, FaceOs2Agreed); }
 
 }  // namespace gw
