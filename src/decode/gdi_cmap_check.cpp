@@ -23,8 +23,6 @@ namespace gw {
 namespace {
 
 constexpr uint32_t kCmapTag = 0x636D6170;        // "cmap"
-constexpr uint64_t kOffsetTableSize = 12;
-constexpr uint64_t kTableRecordSize = 16;
 constexpr uint64_t kEncodingRecordSize = 8;
 
 constexpr uint16_t kPlatformUnicode = 0, kPlatformMacintosh = 1, kPlatformIso = 2, kPlatformWindows = 3;
@@ -137,12 +135,11 @@ bool FaceGivesCharacterMap(ByteSpan data, uint64_t directory) {
     const std::optional<uint16_t> tableCount = BeU16At(data, directory + 4);
     if (!tableCount) return false;
     for (uint64_t i = 0; i < *tableCount; ++i) {
-        const uint64_t record = directory + kOffsetTableSize + kTableRecordSize * i;
-        const std::optional<uint32_t> tag = BeU32At(data, record), offset = BeU32At(data, record + 8),
-                                      length = BeU32At(data, record + 12);
-        if (!tag || !offset || !length || !RangeFits(*offset, *length, data.size())) return false;
+        const std::optional<SfntTableRecord> table = TableRecordAt(data, directory, i);
+        if (!table || !RangeFits(table->offset, table->length, data.size())) return false;
         // The first `cmap` record with a length is the table a loader reads.
-        if (*tag == kCmapTag && *length != 0) return CmapGivesCharacterMap(data.subspan(*offset, *length));
+        if (table->tag == kCmapTag && table->length != 0)
+            return CmapGivesCharacterMap(data.subspan(table->offset, table->length));
     }
     return false;
 }

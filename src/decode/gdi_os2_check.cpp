@@ -20,8 +20,6 @@ namespace gw {
 namespace {
 
 constexpr uint32_t kOs2Tag = 0x4F532F32;         // "OS/2"
-constexpr uint64_t kOffsetTableSize = 12;
-constexpr uint64_t kTableRecordSize = 16;
 constexpr uint64_t kWineOs2Size = 86;  // what Wine's parser needs: a version 1 table
 constexpr uint16_t kNoTableVersion = 0xFFFF;
 
@@ -37,16 +35,14 @@ bool FaceOs2Agreed(ByteSpan data, uint64_t directory) {
     const std::optional<uint16_t> tableCount = BeU16At(data, directory + 4);
     if (!tableCount) return false;
     for (uint64_t i = 0; i < *tableCount; ++i) {
-        const uint64_t record = directory + kOffsetTableSize + kTableRecordSize * i;
-        const std::optional<uint32_t> tag = BeU32At(data, record), offset = BeU32At(data, record + 8),
-                                      length = BeU32At(data, record + 12);
-        if (!tag || !offset || !length) return false;
-        if (*tag != kOs2Tag) continue;
+        const std::optional<SfntTableRecord> table = TableRecordAt(data, directory, i);
+        if (!table) return false;
+        if (table->tag != kOs2Tag) continue;
         // Wine's parser looks at the first OS/2 record only; with fewer bytes
         // than it needs, it hands the face to FreeType, which drops it.
-        if (*length < kWineOs2Size || !RangeFits(*offset, *length, data.size())) return true;
-        const uint16_t version = *BeU16At(data, *offset);
-        return version != kNoTableVersion && RangeFits(*offset, Os2BytesRead(version), data.size());
+        if (table->length < kWineOs2Size || !RangeFits(table->offset, table->length, data.size())) return true;
+        const uint16_t version = *BeU16At(data, table->offset);
+        return version != kNoTableVersion && RangeFits(table->offset, Os2BytesRead(version), data.size());
     }
     return true;
 }

@@ -8,6 +8,20 @@
 
 namespace gw {
 
+struct SfntTableRecord {
+    uint32_t tag = 0, offset = 0, length = 0;
+};
+
+// Record INDEX of the table directory at DIRECTORY; none where it lies
+// outside the data.
+inline std::optional<SfntTableRecord> TableRecordAt(ByteSpan data, uint64_t directory, uint64_t index) {
+    const uint64_t record = directory + 12 + 16 * index;
+    const std::optional<uint32_t> tag = BeU32At(data, record), offset = BeU32At(data, record + 8),
+                                  length = BeU32At(data, record + 12);
+    if (!tag || !offset || !length) return std::nullopt;
+    return SfntTableRecord{*tag, *offset, *length};
+}
+
 // Whether CHECK(data, directory offset) holds for every face: the one face
 // of a plain font (at 0), or each face of a collection ("ttcf"). A
 // collection with no faces, or whose offsets lie outside the data, fails.
