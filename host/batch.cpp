@@ -158,11 +158,9 @@ std::string SweepOne(ListerPlugin& plugin, HWND lister, int showFlags, const std
 
 }  // namespace
 
-unsigned long CountTempFiles(const wchar_t* names) {
-    wchar_t folder[MAX_PATH + 1] = {};
-    DWORD n = GetTempPathW(MAX_PATH, folder);
-    if (n == 0 || n > MAX_PATH) return 0;
-    std::wstring pattern = std::wstring(folder) + names;
+namespace {
+
+unsigned long CountFiles(const std::wstring& pattern) {
     WIN32_FIND_DATAW entry{};
     HANDLE find = FindFirstFileW(pattern.c_str(), &entry);
     if (find == INVALID_HANDLE_VALUE) return 0;
@@ -172,6 +170,16 @@ unsigned long CountTempFiles(const wchar_t* names) {
     } while (FindNextFileW(find, &entry));
     FindClose(find);
     return count;
+}
+
+}  // namespace
+
+unsigned long CountTempFiles(const wchar_t* names) {
+    wchar_t folder[MAX_PATH + 1] = {};
+    DWORD n = GetTempPathW(MAX_PATH, folder);
+    if (n == 0 || n > MAX_PATH) return 0;
+    // The plug-in's copies for Wine lie in a folder of their own.
+    return CountFiles(std::wstring(folder) + names) + CountFiles(std::wstring(folder) + L"Glyphwick\\" + names);
 }
 
 

@@ -17,7 +17,8 @@ namespace gw::host {
 // False after a diagnostic when the file cannot be read.
 bool ReadPathList(const std::wstring& listFile, std::vector<std::wstring>& paths);
 
-// The files in the temporary folder whose names match `names` (e.g. L"gwf*").
+// The files in the temporary folder and in the plug-in's own folder there
+// ("Glyphwick") whose names match `names` (e.g. L"gwf*").
 unsigned long CountTempFiles(const wchar_t* names);
 
 // For each file: ListLoadW, paint, keys, mouse, copy, ListLoadNextW (the next

@@ -729,7 +729,7 @@ bool TimeTemporaryCopy(const BenchFile& f) {
     if (!ReadPlain(FullPath(f), data) || data.empty()) return false;
     bool ok = true;
     const double ms = gwbench::MedianMs(9, [&] {
-        gw::WideString copy = gw::WriteTemporaryFont(data);
+        gw::WideString copy = gw::WriteFontCopyForWine(data);
         ok = ok && !copy.empty() && DeleteFileW(reinterpret_cast<const wchar_t*>(copy.c_str()));
     });
     const double mb = double(data.size()) / (1024.0 * 1024.0);

@@ -8,7 +8,7 @@ namespace gw {
 bool RegisterTemporaryCopy(FontPageState& state, const FontBytes& data) {
     // Recorded before anything that may throw or register: the window's
     // release deletes it whatever happens after.
-    state.tempPath = WriteTemporaryFont(data);
+    state.tempPath = WriteFontCopyForWine(data);
     if (state.tempPath.empty()) return false;
     state.registeredPath = state.tempPath;
     if (!AddFontResourceExW(W(state.tempPath), FR_PRIVATE, nullptr)) {

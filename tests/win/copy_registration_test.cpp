@@ -71,7 +71,7 @@ int ListedFaces(const std::wstring& fullName) {
 
 std::wstring MustBeACopy(const FontPageState& s, size_t size) {
     const std::wstring temp = Wide(s.tempPath);
-    const std::wstring folder = TempFolder();
+    const std::wstring folder = TempFolder() + L"Glyphwick\\";
     EXPECT_EQ(temp.compare(0, folder.size(), folder), 0) << temp;
     const std::wstring name = temp.substr(std::min(folder.size(), temp.size()));
     EXPECT_EQ(name.compare(0, 3, L"gwf"), 0) << name;
