@@ -164,6 +164,8 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::wstring>& arg
             std::optional<int> seconds = ParseInt(ToUtf8(text), 1, 86400);
             if (!seconds) return bad(text);
             options.keepSessionSeconds = *seconds;
+        } else if (name == "--read-clipboard") {
+            options.readClipboard = true;
         } else if (name == "--windows-fonts") {
             options.windowsFonts = true;
         } else if (name == "--keys") {
@@ -321,6 +323,13 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::wstring>& arg
             Diagnostic("more than one file given: %s", name.c_str());
             return std::nullopt;
         }
+    }
+    if (options.readClipboard) {
+        if (options.file || !options.actions.empty() || options.keepSessionSeconds > 0) {
+            Diagnostic("--read-clipboard takes no FILE and no other action");
+            return std::nullopt;
+        }
+        return options;
     }
     if (options.keepSessionSeconds > 0) {
         if (options.file || !options.actions.empty()) {

@@ -66,6 +66,7 @@ struct HostOptions {
     bool help = false;
     // --keep-session: the seconds to wait instead of anything else (0: not asked).
     int keepSessionSeconds = 0;
+    bool readClipboard = false;  // the font memory mode's clipboard reader (clipboard_reader.h)
     std::vector<Action> actions;
 };
 

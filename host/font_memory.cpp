@@ -8,6 +8,7 @@
 
 #include "batch.h"
 #include "clipboard.h"
+#include "clipboard_reader.h"
 #include "facts.h"
 #include "lister_window.h"
 #include "page_outcome.h"
@@ -31,6 +32,10 @@ bool RunFontMemory(ListerPlugin& plugin, HWND lister, int showFlags, const std::
                    int maxOpens) {
     if (paths.empty()) return false;
     const unsigned long temporaryBefore = CountTempFiles(L"gwf*");
+    // Each page's copied text is read in a second process: Wine's reads in
+    // this one would add their own 1 KB each to the memory measured here.
+    ClipboardReader reader;
+    if (!reader.started()) return false;
     size_t withoutPage = 0;  // opens in a row that showed no page
     // A whole round of the list, and at least three opens, without a page:
     // one refusal may be a large font that no longer fits where a smaller
@@ -50,7 +55,7 @@ bool RunFontMemory(ListerPlugin& plugin, HWND lister, int showFlags, const std::
             PumpMessages();
             Pixels pixels;
             const bool painted = window && CaptureClient(window, pixels);
-            outcome = ClassifyWindow(plugin, lister, window);
+            outcome = ClassifyWindow(plugin, lister, window, &reader);
             EmptyClipboardFor(lister);
             if (window && !painted) outcome.what = "unpainted-" + outcome.what;
             if (window) plugin.Close(window);

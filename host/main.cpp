@@ -4,6 +4,7 @@
 
 #include <objbase.h>
 
+#include "clipboard_reader.h"
 #include "command_line.h"
 #include "facts.h"
 #include "lister_plugin.h"
@@ -19,6 +20,7 @@ int main() {
         PrintUsage(stdout);
         return 0;
     }
+    if (options->readClipboard) return ServeClipboardReads();
     // Wine ends a prefix's session processes (services, the desktop's
     // explorer, the device manager) with its last program and starts them
     // again with the next, which costs every run of the host a second. The

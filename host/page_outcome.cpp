@@ -7,7 +7,7 @@
 
 namespace gw::host {
 
-PageOutcome ClassifyWindow(ListerPlugin& plugin, HWND lister, HWND window) {
+PageOutcome ClassifyWindow(ListerPlugin& plugin, HWND lister, HWND window, ClipboardReader* reader) {
     PageOutcome out;
     if (!window) {
         out.what = "none";
@@ -21,7 +21,7 @@ PageOutcome ClassifyWindow(ListerPlugin& plugin, HWND lister, HWND window) {
     }
     EmptyClipboardFor(lister);
     if (plugin.listSendCommand) out.copyResult = plugin.listSendCommand(window, 1, 0);
-    std::optional<std::wstring> text = ReadClipboardText(lister);
+    std::optional<std::wstring> text = reader ? reader->ReadText() : ReadClipboardText(lister);
     if (!text) {
         out.what = "message";
         out.text = "(nothing copied)";

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "clipboard_reader.h"
 #include "lister_plugin.h"
 
 namespace gw::host {
@@ -21,7 +22,8 @@ struct PageOutcome {
 // Classifies WINDOW (null: "none") by copying (ListSendCommand 1): a font page
 // copies its information rows as "Label: value" lines from "File: NAME" on,
 // a message page its message alone; a charset window has another class.
-// What the plug-in copied stays on the clipboard.
-PageOutcome ClassifyWindow(ListerPlugin& plugin, HWND lister, HWND window);
+// What the plug-in copied stays on the clipboard. READER, if given, reads it
+// in its second process.
+PageOutcome ClassifyWindow(ListerPlugin& plugin, HWND lister, HWND window, ClipboardReader* reader = nullptr);
 
 }  // namespace gw::host

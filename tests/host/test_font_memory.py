@@ -22,9 +22,11 @@ DAMAGED = os.path.join(CORPUS, "negative")
 CJK = os.path.join(BUILD, "test-fonts", "fonts-noto-cjk/usr/share/fonts/opentype/noto/NotoSerifCJK-Regular.ttc")
 OPENS = 1000
 OPENS_TIMEOUT = 600
-# Measured: 3.8 MB in 64-bit and 2.9 MB in 32-bit over the sweep's files,
-# 1.8 MB for the CJK collection, under Wine 8 and 10 alike; Wine's heaps and
-# the emulator's caches settle in the first hundred opens.
+# Measured under Wine 8: 2.9 MB in 64-bit and 1.9 MB in 32-bit over the
+# sweep's files, and no more over 3,000 opens; Wine's heaps and the
+# emulator's caches settle in the first thousand. (The host reads the
+# copied text in a second process: Wine's GetClipboardData loses 1 KB each
+# time in a process that reads data it put there itself.)
 GROWTH_LIMIT = 8 * 1024 * 1024
 
 
