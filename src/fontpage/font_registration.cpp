@@ -13,6 +13,7 @@
 #include "fontpage/registration_handover.h"
 #include "fontpage/temporary_font_file.h"
 #include "fontpage/vertical_face_name.h"
+#include "fontpage/wine_fallback_families.h"
 #include "platform/win32/wide.h"
 #include "win32/platform_quirks.h"
 
@@ -289,13 +290,17 @@ bool RegisterSfntFromCopy(FontPageState& state, const FontBytes& sfntData, std::
 }
 
 // Wine keeps the memory of a removed memory registration; a file's goes
-// with it. Wine 10 freezes after many file registrations, though, so there
-// the memory path, with its memory kept, is the lesser fault.
-bool RegistersTemporaryCopies() { return WineKeepsRemovedMemoryFonts() && !WineFreezesAfterManyFileRegistrations(); }
+// with it. But Wine 10 freezes on a fallback face whose file went, so a font
+// of a family it falls back on keeps the memory path there (the few that
+// are, each open's memory kept).
+bool RegistersTemporaryCopies(const FontPageState& state) {
+    if (!WineKeepsRemovedMemoryFonts()) return false;
+    return !(WineFreezesOnFallbacksOfRemovedFiles() && HasAFamilyWineFallsBackOn(state.sfntFaces));
+}
 
 bool RegisterSfnt(FontPageState& state, const FontBytes& sfntData, std::optional<FontBytes>& wineCopy) {
-    return RegistersTemporaryCopies() ? RegisterSfntFromCopy(state, sfntData, wineCopy)
-                                         : RegisterSfntFromMemory(state, sfntData, wineCopy);
+    return RegistersTemporaryCopies(state) ? RegisterSfntFromCopy(state, sfntData, wineCopy)
+                                           : RegisterSfntFromMemory(state, sfntData, wineCopy);
 }
 
 constexpr char16_t kSfntRefused[] = u"Windows (GDI) cannot load this font (unsupported or damaged data).";
@@ -388,7 +393,7 @@ void RegisterFont(FontPageState& state, const FontBytes& sfntData) {
     }
     GroupIntoFaces(state, entries);
     if (wineCopy) NameFamiliesAsTheFontDoes(state.faces);
-    if (!state.tempPath.empty() && RegistersTemporaryCopies()) EnrolOpenPage(state);
+    if (!state.tempPath.empty() && RegistersTemporaryCopies(state)) EnrolOpenPage(state);
     MarkLoadStep(LoadStep::Grouping);
 }
 

@@ -21,7 +21,7 @@ bool WineKeepsRemovedMemoryFonts() {
     return RunningUnderWine() && gdiRegistersMemoryFonts;
 }
 
-bool WineFreezesAfterManyFileRegistrations() {
+bool WineFreezesOnFallbacksOfRemovedFiles() {
     static const int major = [] {
         HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
         using VersionFn = const char*(__cdecl*)();

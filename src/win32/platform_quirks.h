@@ -18,11 +18,19 @@ bool RunningUnderWine();
 // question, while the faults of Wine's text drawing stay Wine's.
 bool WineKeepsRemovedMemoryFonts();
 
-// True under Wine 10 and later. Wine 10.0 (Debian trixie) freezes a process
-// that has registered and removed some hundreds of font files one after
-// another (Wine 8.0 does not): 440 to 840 pages of the real-font test set,
-// each registered from a temporary copy, then WenQuanYi Zen Hei's collection
-// never returns. Memory registrations do not show it.
-bool WineFreezesAfterManyFileRegistrations();
+// True under Wine 10 and later. Wine 10.0 gives each font it makes fallback
+// fonts for the characters the font lacks (wine_fallback_families.h) and
+// loads each only when a character first needs it (win32u/font.c,
+// get_glyph_index_linked). A fallback made from a registered file that has
+// since been removed and deleted fails to load (freetype.c, map_font_file
+// cannot open it) but keeps the private data freetype_load_font allocated
+// first, so the next character that reaches it is looked up through its
+// missing FreeType face (freetype_get_glyph_index reads ft_face->charmap of a
+// null face). That fault, inside Wine's font lock, returns from the system
+// call as STATUS_ACCESS_VIOLATION with the lock still held, and the process's
+// next text call waits on it for ever. Wine's caches keep such a font for a
+// while after its window closed. Wine 8.0 makes no such fallbacks for the
+// fonts the plug-in draws with.
+bool WineFreezesOnFallbacksOfRemovedFiles();
 
 }  // namespace gw

@@ -20,6 +20,7 @@ import functools
 import io
 import os
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -201,6 +202,21 @@ def in_locale(locale):
                 os.environ[key] = value
 
 
+def _run_ended_on_timeout(command, timeout):
+    """subprocess.run with the output captured; past TIMEOUT every process
+    of the run is ended before TimeoutExpired is raised: a frozen Wine
+    program would otherwise outlive the wine-run that started it."""
+    with subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          start_new_session=True) as run:
+        try:
+            stdout, stderr = run.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            os.killpg(run.pid, signal.SIGKILL)
+            run.wait()
+            raise
+    return subprocess.CompletedProcess(command, run.returncode, stdout, stderr)
+
+
 def run_host_full(arch, args, plugin=None, timeout=RUN_TIMEOUT):
     """Runs the host of ARCH with ARGS; PLUGIN (a path) is passed as --plugin."""
     command = [WINE_RUN, arch, host_exe(arch)]
@@ -208,7 +224,7 @@ def run_host_full(arch, args, plugin=None, timeout=RUN_TIMEOUT):
         command += ["--plugin", plugin]
     command += [str(a) for a in args]
     for attempt in range(2):
-        done = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout)
+        done = _run_ended_on_timeout(command, timeout)
         stderr = done.stderr.decode("utf-8", "replace")
         # A wineserver shared with other programs can die under us, and on a
         # busy machine Wine has once failed to start a host, which then

@@ -6,9 +6,11 @@ kept each font's whole size: 200 MB over these files in 64-bit, 1.4 GB
 and no more page in 32-bit); the 32-bit host opens the 25 MB Noto Serif CJK
 collection 1,000 times and each open shows its page (Wine refused the 51st
 when it kept every one). No temporary font file is left after the last
-close."""
+close. And pages opened after one of a family that Wine 10 falls back on
+for other fonts' characters (Tahoma) still open there."""
 import json
 import os
+import subprocess
 import tempfile
 
 import hostlib
@@ -28,6 +30,10 @@ OPENS_TIMEOUT = 600
 # copied text in a second process: Wine's GetClipboardData loses 1 KB each
 # time in a process that reads data it put there itself.)
 GROWTH_LIMIT = 8 * 1024 * 1024
+WINE_FONTS = os.path.join(REAL, "fonts-wine", "usr", "share", "wine", "fonts")
+ZEN_HEI = os.path.join(REAL, "fonts-wqy-zenhei", "usr", "share", "fonts", "truetype", "wqy", "wqy-zenhei.ttc")
+# A passing run takes 3-10 s; a frozen host never ends.
+FREEZE_WATCHDOG = 180
 
 
 def real_font_files():
@@ -93,3 +99,38 @@ class LargeFontIn32Bit(FontMemoryChecks):
     def test_the_cjk_collection_opens_a_thousand_times(self):
         with tempfile.TemporaryDirectory() as tmp:
             self.assert_flat([CJK], os.path.join(tmp, "files.txt"))
+
+
+@for_each_arch
+class PagesAfterAFallbackFamily(ArchTestCase):
+    """Wine 10 falls back on Tahoma for the characters another font lacks,
+    and keeps such a fallback in its font caches after the Tahoma page's
+    window closed. Registered from a temporary copy, which goes with the
+    window, the fallback could not be loaded again, and the next page whose
+    Chinese name the page's own interface font lacks froze the host for
+    good (WenQuanYi Zen Hei's collection, after the 837 real fonts before
+    it). Each sequence below froze it so; each must open every page and
+    leave no temporary font file behind."""
+    SEQUENCES = [
+        ("tahoma.ttf", "ms_sans_serif.ttf"),
+        ("tahomabd.ttf", "ms_sans_serif.ttf"),
+        None,  # every TrueType font of Wine's own in turn, as the real-font set has them
+    ]
+
+    def test_pages_after_a_tahoma_page_open(self):
+        for sequence in self.SEQUENCES:
+            with self.subTest(sequence=sequence), tempfile.TemporaryDirectory() as tmp:
+                names = sequence or sorted(n for n in os.listdir(WINE_FONTS) if n.endswith(EXTENSIONS))
+                files = [os.path.join(WINE_FONTS, name) for name in names] + [ZEN_HEI]
+                listed = write_list(os.path.join(tmp, "files.txt"), files)
+                try:
+                    run = hostlib.run_host_full(self.arch, ["--font-memory", len(files), listed],
+                                                timeout=FREEZE_WATCHDOG)
+                except subprocess.TimeoutExpired:
+                    self.fail("the host froze (no end after %d s)" % FREEZE_WATCHDOG)
+                self.assertEqual(run.rc, 0, run.lines[-3:])
+                opens = [line.split(" ", 3) for line in facts(run.lines, "memory-open")]
+                self.assertEqual([(o[1], o[2].rsplit("\\", 1)[-1]) for o in opens],
+                                 [("page", os.path.basename(f)) for f in files])
+                summary = key_values(fact(run.lines, "memory-summary"))
+                self.assertEqual(summary["gwf"], summary["gwf-before"])
