@@ -28,7 +28,10 @@ OPENS_TIMEOUT = 600
 # sweep's files, and no more over 3,000 opens; Wine's heaps and the
 # emulator's caches settle in the first thousand. (The host reads the
 # copied text in a second process: Wine's GetClipboardData loses 1 KB each
-# time in a process that reads data it put there itself.)
+# time in a process that reads data it put there itself.) Under Wine 10:
+# 3.5 MB and 2.8 MB, 4.7 MB and 3.7 MB over 3,000 opens (Tahoma's pages,
+# registered from memory there, keep 140 KB each), 1.2 MB for the CJK
+# collection.
 GROWTH_LIMIT = 8 * 1024 * 1024
 WINE_FONTS = os.path.join(REAL, "fonts-wine", "usr", "share", "wine", "fonts")
 ZEN_HEI = os.path.join(REAL, "fonts-wqy-zenhei", "usr", "share", "fonts", "truetype", "wqy", "wqy-zenhei.ttc")
