@@ -29,8 +29,9 @@ bool WineKeepsRemovedMemoryFonts();
 // null face). That fault, inside Wine's font lock, returns from the system
 // call as STATUS_ACCESS_VIOLATION with the lock still held, and the process's
 // next text call waits on it for ever. Wine's caches keep such a font for a
-// while after its window closed. Wine 8.0 makes no such fallbacks for the
-// fonts the plug-in draws with.
+// while after its window closed. Wine 8.0 made no such fallbacks for the
+// fonts the plug-in draws with (its traces show none, in the C and Japanese
+// locales alike).
 bool WineFreezesOnFallbacksOfRemovedFiles();
 
 }  // namespace gw
