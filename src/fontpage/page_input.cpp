@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "win32/gdi_holders.h"
+#include "fontpage/page_completion.h"
 #include "fontpage/page_picture.h"
 #include "fontpage/page_renderer.h"
 #include "platform/win32/wide.h"
@@ -15,6 +16,10 @@ int ClientHeight(HWND hwnd) {
     GetClientRect(hwnd, &r);
     return r.bottom - r.top;
 }
+
+// What a scroll step may take before it leaves its remaining rows to idle
+// time (see ScrollTo).
+constexpr double kStepPaintMs = 4.0;
 
 int MaxScroll(const FontPageState& s, int clientHeight) { return std::max(s.pageHeight - clientHeight, 0); }
 
@@ -88,6 +93,11 @@ void OnSize(FontPageState& s) {
 }
 
 void ScrollTo(FontPageState& s, int target) {
+    // The step's time, its scroll bar's redraw included (which under Wine's
+    // theme alone may cost a few ms): its painting stops at the first band
+    // boundary after it, and idle time paints the rest. Two steps then fit
+    // into a frame at 60 Hz, however many new rows each brings.
+    const PaintDeadline deadline = PaintDeadline::After(kStepPaintMs, false);
     EnsureLayout(s);
     target = std::min(std::max(target, 0), MaxScroll(s, ClientHeight(s.hwnd)));
     if (target == s.scrollPos) return;
@@ -98,17 +108,29 @@ void ScrollTo(FontPageState& s, int target) {
     si.fMask = SIF_POS;
     si.nPos = target;
     SetScrollInfo(s.hwnd, SB_VERT, &si, TRUE);
-    // The window's pixels move as the picture moves, and only the rows that
-    // come into view are painted. A window that still waits for a paint gets
-    // one of its whole client area: what it shows is not what the picture showed.
     RECT r{};
     GetClientRect(s.hwnd, &r);
-    const bool showsPicture = s.picture.current && !GetUpdateRect(s.hwnd, nullptr, FALSE);
-    if (showsPicture && UpdatePagePicture(s, r.right - r.left, r.bottom - r.top)) {
-        ScrollWindowEx(s.hwnd, 0, moved, nullptr, nullptr, nullptr, nullptr, SW_INVALIDATE);
+    if (!PictureFits(s, r.right - r.left, r.bottom - r.top)) {
+        InvalidateRect(s.hwnd, nullptr, FALSE);  // the paint makes the picture whole
+        return;
+    }
+    // The window's pixels move as the picture moves, and only the rows the
+    // picture paints now (and the strip that comes into view, which shows the
+    // background until they are painted) are drawn again. A window that still
+    // waits for a paint gets one of its whole client area: what it shows is
+    // not what the picture showed.
+    const bool showsPicture = !GetUpdateRect(s.hwnd, nullptr, FALSE);
+    if (showsPicture) ScrollWindowEx(s.hwnd, 0, moved, nullptr, nullptr, nullptr, nullptr, SW_INVALIDATE);
+    s.picture.upward = moved > 0;
+    const PaintedRows painted = AdvancePagePicture(s, deadline);
+    if (showsPicture && s.picture.current) {
+        InvalidatePaintedRows(s, painted);
     } else {
         InvalidateRect(s.hwnd, nullptr, FALSE);
     }
+    if (!s.picture.current || PagePictureComplete(s)) return;
+    // Without the timer the rest cannot wait for idle time.
+    if (!StartPageCompletion(s)) InvalidatePaintedRows(s, AdvancePagePicture(s, PaintDeadline::Never()));
 }
 
 void StepFace(FontPageState& s, int delta) {
