@@ -33,6 +33,8 @@ GridLines GridOf(const FontPageState& s) {
 
 }  // namespace
 
+int FirstBandRows(const FontPageState& s) { return PlainBand(s); }
+
 int BandEndBelow(const FontPageState& s, int top) {
     const GridLines g = GridOf(s);
     if (!g.present || top >= g.end) return top + PlainBand(s);

@@ -10,6 +10,9 @@
 
 namespace gw {
 
+// New rows up to this many (a line step's, a wheel notch's) are painted in
+// one go by the step that brings them, whatever its time.
+int FirstBandRows(const FontPageState& state);
 // The end of the band that starts at page row `top` and goes down (> top).
 int BandEndBelow(const FontPageState& state, int top);
 // The start of the band that ends at page row `bottom` and goes up (< bottom).

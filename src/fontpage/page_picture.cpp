@@ -108,14 +108,18 @@ PaintedRows AdvancePagePicture(FontPageState& s, const PaintDeadline& deadline) 
         const bool above = top < p.keptTop && (p.upward || !below);
         if ((!above && !below) || (!first && deadline.Passed())) break;
         p.current = false;  // as in PaintWholePicture
+        // A step's few new rows (a line, a wheel notch) are painted in one go,
+        // whatever the time: they never wait for idle time.
+        const int missing = above ? p.keptTop - top : bottom - p.keptBottom;
+        const bool whole = first && missing <= FirstBandRows(s);
         if (above) {
-            const int from = std::max(top, BandStartAbove(s, p.keptTop));
+            const int from = whole ? top : std::max(top, BandStartAbove(s, p.keptTop));
             PaintRingRows(s, from, p.keptTop);
             // The rows painted took the place of the farthest ones below.
             p.keptTop = painted.aboveTop = from;
             p.keptBottom = std::min(p.keptBottom, from + p.height);
         } else {
-            const int to = std::min(bottom, BandEndBelow(s, p.keptBottom));
+            const int to = whole ? bottom : std::min(bottom, BandEndBelow(s, p.keptBottom));
             PaintRingRows(s, p.keptBottom, to);
             p.keptBottom = painted.belowBottom = to;
             p.keptTop = std::max(p.keptTop, to - p.height);
