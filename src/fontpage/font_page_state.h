@@ -160,6 +160,7 @@ struct FontPageState {
     FontPageLayout layout;
     PagePicture picture;
     bool completionTimer = false;  // the timer that paints the rest of the view in idle time runs
+    int32_t scrollBoxShown = 0;    // the position the scroll bar was last drawn at
 };
 
 // S(n): n pixels at 96 DPI scaled to the window's DPI.

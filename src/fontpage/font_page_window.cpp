@@ -131,6 +131,7 @@ void OnPrintClient(FontPageState& s, HDC dc) {
         const PaintedRows painted = AdvancePagePicture(s, PaintDeadline::Never());
         if (s.picture.current) {
             StopPageCompletion(s);
+            ShowScrollBox(s);
             InvalidatePaintedRows(s, painted);
             CopyPagePicture(s, dc, r);
             copied = true;

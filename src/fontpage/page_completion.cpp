@@ -1,5 +1,6 @@
 #include "fontpage/page_completion.h"
 
+#include "fontpage/page_input.h"
 #include "fontpage/page_picture.h"
 
 namespace gw {
@@ -28,10 +29,13 @@ void OnPageCompletionTimer(FontPageState& s) {
     // taken over, or nothing is left to paint.
     if (!PictureFits(s, client.right - client.left, client.bottom - client.top) || PagePictureComplete(s)) {
         StopPageCompletion(s);
+        ShowScrollBox(s);
         return;
     }
     const PaintDeadline deadline = PaintDeadline::After(kTickPaintMs, true);
     if (deadline.Passed()) return;  // input waits: it goes first, the timer comes again
+    // The scroll box the steps left where it was comes first.
+    ShowScrollBox(s);
     const PaintedRows painted = AdvancePagePicture(s, deadline);
     if (!s.picture.current) {
         // The page could not be laid out: the next paint tries it whole.

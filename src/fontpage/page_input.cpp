@@ -34,6 +34,7 @@ void ApplyScrollRange(FontPageState& s, int clientHeight) {
     si.nPage = UINT(std::max(clientHeight, 0));
     si.nPos = s.scrollPos;
     SetScrollInfo(s.hwnd, SB_VERT, &si, TRUE);
+    s.scrollBoxShown = s.scrollPos;
 }
 
 // Font names keep the line breaks their makers typed (a bare LF in many a
@@ -92,33 +93,21 @@ void OnSize(FontPageState& s) {
     InvalidateRect(s.hwnd, nullptr, FALSE);
 }
 
-void ScrollTo(FontPageState& s, int target) {
-    // The step's time, its scroll bar's redraw included (which under Wine's
-    // theme alone may cost a few ms): its painting stops at the first band
-    // boundary after it, and idle time paints the rest. Two steps then fit
-    // into a frame at 60 Hz, however many new rows each brings.
-    const PaintDeadline deadline = PaintDeadline::After(kStepPaintMs, false);
-    EnsureLayout(s);
-    target = std::min(std::max(target, 0), MaxScroll(s, ClientHeight(s.hwnd)));
-    if (target == s.scrollPos) return;
-    const int moved = s.scrollPos - target;
-    s.scrollPos = target;
-    SCROLLINFO si{};
-    si.cbSize = sizeof(si);
-    si.fMask = SIF_POS;
-    si.nPos = target;
-    SetScrollInfo(s.hwnd, SB_VERT, &si, TRUE);
+namespace {
+
+// Moves the page's rows by `moved` pixels (the position already changed):
+// the window's pixels move as the picture moves, and only the rows the
+// picture paints by `deadline` (and the strip that comes into view, which
+// shows the background until they are painted) are drawn again. A window
+// that still waits for a paint gets one of its whole client area: what it
+// shows is not what the picture showed.
+void MovePage(FontPageState& s, int moved, const PaintDeadline& deadline) {
     RECT r{};
     GetClientRect(s.hwnd, &r);
     if (!PictureFits(s, r.right - r.left, r.bottom - r.top)) {
         InvalidateRect(s.hwnd, nullptr, FALSE);  // the paint makes the picture whole
         return;
     }
-    // The window's pixels move as the picture moves, and only the rows the
-    // picture paints now (and the strip that comes into view, which shows the
-    // background until they are painted) are drawn again. A window that still
-    // waits for a paint gets one of its whole client area: what it shows is
-    // not what the picture showed.
     const bool showsPicture = !GetUpdateRect(s.hwnd, nullptr, FALSE);
     if (showsPicture) ScrollWindowEx(s.hwnd, 0, moved, nullptr, nullptr, nullptr, nullptr, SW_INVALIDATE);
     s.picture.upward = moved > 0;
@@ -131,6 +120,47 @@ void ScrollTo(FontPageState& s, int target) {
     if (!s.picture.current || PagePictureComplete(s)) return;
     // Without the timer the rest cannot wait for idle time.
     if (!StartPageCompletion(s)) InvalidatePaintedRows(s, AdvancePagePicture(s, PaintDeadline::Never()));
+}
+
+}  // namespace
+
+void ScrollTo(FontPageState& s, int target) {
+    // The step's painting stops at the first band boundary after its time
+    // and idle time paints the rest, so that two steps fit into a frame at
+    // 60 Hz however many new rows each brings.
+    const PaintDeadline deadline = PaintDeadline::After(kStepPaintMs, false);
+    EnsureLayout(s);
+    target = std::min(std::max(target, 0), MaxScroll(s, ClientHeight(s.hwnd)));
+    if (target == s.scrollPos) return;
+    const int moved = s.scrollPos - target;
+    s.scrollPos = target;
+    MovePage(s, moved, deadline);
+    // The scroll box moves after the rows are painted, and is drawn there
+    // only when no rows wait for idle time (which then draws it first):
+    // under Wine's theme its redraw alone takes about 3 ms, which would
+    // leave a page step in a window of ordinary size rows for idle time, or
+    // a step at 3840x2160 that uses its painting time above 8 ms.
+    SCROLLINFO si{};
+    si.cbSize = sizeof(si);
+    si.fMask = SIF_POS;
+    si.nPos = target;
+    const bool drawNow = !s.completionTimer;
+    SetScrollInfo(s.hwnd, SB_VERT, &si, drawNow);
+    if (drawNow) s.scrollBoxShown = target;
+}
+
+void ShowScrollBox(FontPageState& s) {
+    if (s.scrollBoxShown == s.scrollPos) return;
+    // The scroll bar holds the position already and draws nothing for the
+    // same one again: it is told the position it shows, then the new one.
+    SCROLLINFO si{};
+    si.cbSize = sizeof(si);
+    si.fMask = SIF_POS;
+    si.nPos = s.scrollBoxShown;
+    SetScrollInfo(s.hwnd, SB_VERT, &si, FALSE);
+    si.nPos = s.scrollPos;
+    SetScrollInfo(s.hwnd, SB_VERT, &si, TRUE);
+    s.scrollBoxShown = s.scrollPos;
 }
 
 void StepFace(FontPageState& s, int delta) {
