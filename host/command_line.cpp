@@ -270,6 +270,8 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::wstring>& arg
             if (!id) return bad(text);
             action.first = *id;
             options.actions.push_back(action);
+        } else if (name == "--idle") {
+            options.actions.push_back(Action(ActionKind::Idle));
         } else if (name == "--header") {
             options.actions.push_back(Action(ActionKind::Header));
         } else if (name == "--sweep") {

@@ -32,6 +32,7 @@ enum class ActionKind {
     Windows,        // --windows FILE|FILE... ORDER
     FontMemory,     // --font-memory N FOLDER|LIST
     AlterFile,      // --overwrite-file SOURCE, --truncate-file, --rename-file NEW, --delete-file
+    Idle,           // --idle
 };
 
 // What AlterFile does to the open file (Action::first).

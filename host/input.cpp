@@ -49,7 +49,7 @@ void SendKey(HWND window, const KeyChord& chord) {
     if (IsExtendedKey(chord.virtualKey)) lParam |= LPARAM{1} << 24;
     if (chord.alt) lParam |= LPARAM{1} << 29;
     SendMessageW(window, WM_KEYDOWN, chord.virtualKey, lParam);
-    PumpMessages();
+    PumpMessagesExceptTimers();
 }
 
 void SendWheel(HWND window, int delta, bool ctrl) {
@@ -62,7 +62,7 @@ void SendWheel(HWND window, int delta, bool ctrl) {
     LPARAM position = MAKELPARAM((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
     WPARAM wParam = MAKEWPARAM(ctrl ? MK_CONTROL : 0, static_cast<WORD>(static_cast<short>(delta)));
     SendMessageW(window, WM_MOUSEWHEEL, wParam, position);
-    PumpMessages();
+    PumpMessagesExceptTimers();
 }
 
 void SendMouseMove(HWND window, int x, int y) {

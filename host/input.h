@@ -23,9 +23,11 @@ private:
 };
 
 // WM_KEYDOWN with the chord's modifiers held; messages the plug-in posts in
-// answer are delivered before the modifiers are released.
+// answer are delivered before the modifiers are released, timer messages
+// (its idle work) excepted.
 void SendKey(HWND window, const KeyChord& chord);
-// WM_MOUSEWHEEL at the window's centre; Ctrl is held and in MK_CONTROL when asked.
+// WM_MOUSEWHEEL at the window's centre; Ctrl is held and in MK_CONTROL when
+// asked. Delivers what the plug-in posts as SendKey does.
 void SendWheel(HWND window, int delta, bool ctrl);
 // WM_MOUSEMOVE at a client position.
 void SendMouseMove(HWND window, int x, int y);

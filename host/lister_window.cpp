@@ -120,6 +120,39 @@ void PumpMessages() {
     }
 }
 
+void PumpMessagesExceptTimers() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, WM_TIMER - 1, PM_REMOVE) ||
+           PeekMessageW(&msg, nullptr, WM_TIMER + 1, UINT(-1), PM_REMOVE)) {
+        if (msg.message == WM_QUIT) continue;
+        DispatchMessageW(&msg);
+    }
+}
+
+double RunIdleWork(DWORD quietMs) {
+    LARGE_INTEGER frequency{}, start{}, now{};
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    auto since = [&](const LARGE_INTEGER& from) {
+        QueryPerformanceCounter(&now);
+        return double(now.QuadPart - from.QuadPart) * 1000.0 / double(frequency.QuadPart);
+    };
+    double last = 0;  // when the last message was handled, from the start
+    for (;;) {
+        MSG msg;
+        bool handled = false;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message != WM_QUIT) DispatchMessageW(&msg);
+            handled = true;
+        }
+        const double elapsed = since(start);
+        if (handled) last = elapsed;
+        const double quiet = elapsed - last;
+        if (quiet >= double(quietMs)) return last;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, DWORD(double(quietMs) - quiet) + 1, QS_ALLINPUT);
+    }
+}
+
 void ShowListerWindow(HWND lister, ListerWindowState& state) {
     ShowWindow(lister, SW_SHOW);
     UpdateWindow(lister);

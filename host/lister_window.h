@@ -22,6 +22,15 @@ HWND CreateListerWindow(ListerWindowState& state, int width, int height, const w
 // Delivers every pending message of this thread (posted ones included), as
 // the file manager's message loop would between two user actions.
 void PumpMessages();
+// The same but for timer messages, which stay queued: what a step of input
+// causes, its paints included. A message loop delivers timer messages only
+// when nothing else waits, so they are the plug-in's idle work, which the
+// user does not wait for (RunIdleWork runs it).
+void PumpMessagesExceptTimers();
+// Delivers messages, timer messages included, until none has come for
+// `quietMs`: the plug-in's idle work done. Returns the time from the call
+// until the last message was handled, 0 when none came.
+double RunIdleWork(DWORD quietMs);
 
 // Shows the window and gives the plug-in window the focus.
 void ShowListerWindow(HWND lister, ListerWindowState& state);

@@ -48,6 +48,10 @@ std::string WindowClassName(HWND window) {
     return ToUtf8(std::wstring(name, n > 0 ? n : 0));
 }
 
+// The plug-in's idle work is done when no message has come for this long:
+// its timers come every few ms while it has work.
+constexpr DWORD kIdleQuietMs = 200;
+
 std::string SizeText(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
 
 }  // namespace
@@ -157,12 +161,23 @@ void HostSession::RunAction(const Action& action) {
         case ActionKind::Windows:
         case ActionKind::FontMemory: DoConditions(action); break;
         case ActionKind::AlterFile: DoAlterFile(action); break;
+        case ActionKind::Idle: Fact("idle %.3f", RunIdleWork(kIdleQuietMs)); break;
     }
-    PumpMessages();
+    const bool input = action.kind == ActionKind::Keys || action.kind == ActionKind::Wheel;
+    if (!input) {
+        PumpMessages();
+        return;
+    }
     // A step of input and what it made the plug-in do: in a shown window
-    // (--shown) the paints it asked for too.
-    if (options_.timing && (action.kind == ActionKind::Keys || action.kind == ActionKind::Wheel))
-        Fact("timing %s %.3f", action.kind == ActionKind::Keys ? "keys" : "wheel", MillisecondsSince(start));
+    // (--shown) the paints it asked for too. Its idle work (timer messages,
+    // which a message loop delivers only when nothing else waits) is not
+    // what the user waits for: timed apart, until the view is complete, so
+    // that it lands in no step's figure.
+    PumpMessagesExceptTimers();
+    if (!options_.timing) return;
+    Fact("timing %s %.3f", action.kind == ActionKind::Keys ? "keys" : "wheel", MillisecondsSince(start));
+    const double idle = RunIdleWork(kIdleQuietMs);
+    if (idle > 0) Fact("timing idle %.3f", idle);
 }
 
 void HostSession::DoKeys(const Action& action) {

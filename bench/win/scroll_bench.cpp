@@ -5,15 +5,22 @@
 // collection and Unifont, in three client sizes at 96 and 192 dpi. Each step
 // is taken forth and back a few times at each place, where the step back
 // finds its rows kept in the picture; STEP `pageheld` is a held Page Down,
-// page steps one way onto rows never drawn. A line per case gives the
-// median of all its steps:
+// page steps one way onto rows never drawn. A step paints what fits in its
+// time and leaves the rest of the view to idle time (a window timer); after
+// each step the bench runs the message loop until the view is complete, as
+// a pause between two key presses would, so every step starts from a
+// complete view. A line per case gives the median of all its steps:
 //
 //     scroll FONT WxH DPI STEP MS
 //
+// `settle FONT WxH DPI MS` the median time from the end of a held Page
+// Down's step until idle time has painted its whole view (what the step's
+// budget defers: until then the rows not yet painted show the background),
 // and `repaint FONT WxH DPI MS` the cost of painting the whole client area
-// again (the palette toggle). A page that does not open or a step that does
-// not move the page fails the run, and so does, in the 64-bit build, a step
-// at 3840x2160 above 8 ms: two steps must fit into a frame at 60 Hz.
+// again (the palette toggle). A page that does not open, a step that does
+// not move the page or a view that does not complete fails the run, and so
+// does, in the 64-bit build, a step at 3840x2160 above 8 ms: two steps must
+// fit into a frame at 60 Hz.
 #include <windows.h>
 
 #include <algorithm>
@@ -26,6 +33,7 @@
 #include "bench_support.h"
 #include "fontpage/font_page_window.h"
 #include "fontpage/page_input.h"
+#include "fontpage/page_picture.h"
 #include "fontpage/page_renderer.h"
 
 namespace {
@@ -102,6 +110,23 @@ struct Outcome {
     bool overBound = false;
 };
 
+// Longer than any view takes to complete: a view still incomplete then is
+// a fault (a timer that stopped too early or never ran).
+constexpr double kSettleLimitMs = 10000.0;
+
+// Runs the message loop until the page's view is complete and shown; the
+// time that took, or a negative value when it did not complete.
+double Settle(HWND page, const FontPageState& s) {
+    const double start = gwbench::NowMs();
+    for (;;) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        if (PagePictureComplete(s) && !GetUpdateRect(page, nullptr, FALSE)) return gwbench::NowMs() - start;
+        if (gwbench::NowMs() - start > kSettleLimitMs) return -1;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    }
+}
+
 void MeasurePage(const Font& font, const ClientSize& size, UINT dpi, Outcome& outcome) {
     const std::wstring path = std::wstring(GW_TEST_FONTS) + font.path;
     char label[96];
@@ -135,7 +160,21 @@ void MeasurePage(const Font& font, const ClientSize& size, UINT dpi, Outcome& ou
     for (int i = 0; i < 2 * kPairsPerPlace; ++i) repaints.push_back(TimedStep(page, WM_KEYDOWN, 'I'));
     std::printf("repaint %s %.2f\n", label, gwbench::Median(repaints));
 
+    // A step, then the idle time until its view is complete.
+    bool settled = true;
+    auto step = [&](UINT message, WPARAM wParam, std::vector<double>* settleTimes) {
+        const double ms = TimedStep(page, message, wParam);
+        const double settle = Settle(page, *s);
+        settled = settled && settle >= 0;
+        if (settleTimes) settleTimes->push_back(settle);
+        return ms;
+    };
     auto report = [&](const char* name, const std::vector<double>& times, bool moved) {
+        if (!settled) {
+            std::printf("scroll %s %s FAILED: a view was not complete after %.0f ms\n", label, name, kSettleLimitMs);
+            outcome.ok = false;
+            return;
+        }
         const double median = gwbench::Median(times);
         if (!moved) {
             std::printf("scroll %s %s FAILED: a step did not move the page (height %d, client %ld)\n", label, name,
@@ -149,7 +188,7 @@ void MeasurePage(const Font& font, const ClientSize& size, UINT dpi, Outcome& ou
         std::printf("scroll %s %s %.2f%s\n", label, name, median, over ? "  OVER 8 ms" : "");
         std::fflush(stdout);
     };
-    for (const Step& step : kSteps) {
+    for (const Step& kind : kSteps) {
         std::vector<double> times;
         bool moved = true;
         // Top, middle, end; at the end the first step goes back up.
@@ -157,29 +196,32 @@ void MeasurePage(const Font& font, const ClientSize& size, UINT dpi, Outcome& ou
             const int target = place == 0 ? 0 : place == 1 ? maxScroll / 2 : maxScroll;
             ScrollTo(*s, target);
             UpdateWindow(page);
+            Settle(page, *s);
             const bool upFirst = place == 2;
             for (int i = 0; i < kPairsPerPlace; ++i) {
                 for (bool back : {upFirst, !upFirst}) {
                     const int before = s->scrollPos;
-                    times.push_back(TimedStep(page, step.message, back ? step.back : step.forth));
+                    times.push_back(step(kind.message, back ? kind.back : kind.forth, nullptr));
                     moved = moved && s->scrollPos != before;
                 }
             }
         }
-        report(step.name, times, moved);
+        report(kind.name, times, moved);
     }
     // A held Page Down: steps one way only, each onto rows the picture has
     // not kept, from the top and from the middle (where the character map's
     // glyphs have not been drawn before).
     {
-        std::vector<double> times;
+        std::vector<double> times, settles;
         for (int from : {0, maxScroll / 2}) {
             ScrollTo(*s, from);
             UpdateWindow(page);
+            Settle(page, *s);
             for (int i = 0; i < kHeldSteps && s->scrollPos < maxScroll; ++i)
-                times.push_back(TimedStep(page, WM_KEYDOWN, VK_NEXT));
+                times.push_back(step(WM_KEYDOWN, VK_NEXT, &settles));
         }
         report("pageheld", times, !times.empty());
+        if (settled) std::printf("settle %s %.2f\n", label, gwbench::Median(settles));
     }
     DestroyWindow(host);
 }

@@ -25,7 +25,7 @@ struct GridMetrics {
 GridMetrics MetricsOf(const FontPageState& s, int contentWidth) {
     GridMetrics m;
     m.cellWidth = Scaled(s, 64);
-    m.cellHeight = Scaled(s, 80);
+    m.cellHeight = CharMapRowHeight(s);
     m.glyphArea = Scaled(s, 56);
     m.columns = std::max(1, contentWidth / std::max(1, m.cellWidth));
     m.rows = int((s.codePoints.size() + size_t(m.columns) - 1) / size_t(m.columns));
@@ -121,6 +121,8 @@ void BuildCharacterList(FontPageState& s, HDC dc) {
     s.byteCharMap = true;
 }
 
+int CharMapRowHeight(const FontPageState& s) { return Scaled(s, 80); }
+
 int CharMapGridHeight(const FontPageState& s, int contentWidth) {
     GridMetrics m = MetricsOf(s, contentWidth);
     return m.rows * m.cellHeight;
@@ -144,6 +146,13 @@ void PaintCharMapRows(FontPageState& s, HDC dc, const PagePalette& palette, int 
     int first = fromTop < 0 ? 0 : fromTop / m.cellHeight;
     const int toBottom = pageBottom - y0;
     int end = toBottom <= 0 ? 0 : std::min(m.rows, (toBottom + m.cellHeight - 1) / m.cellHeight);
+    // A cell's glyph and label lie inside its frame, [top + 1, top +
+    // cellHeight): only the rows whose inside reaches into the page rows are
+    // drawn, so that rows painted in bands cut at the grid's lines draw no
+    // cell twice (the frame's line is all the row above shows there).
+    const int insideFrom = pageTop - y0;
+    const int cellFirst = insideFrom <= 0 ? 0 : insideFrom / m.cellHeight;
+    const int cellEnd = toBottom <= 1 ? 0 : std::min(m.rows, (toBottom - 1 + m.cellHeight - 1) / m.cellHeight);
     const size_t count = s.codePoints.size();
     if (s.charMapDrawable.size() != count) s.charMapDrawable.assign(count, 0);
     // Wine (8 and 10) measures the glyphs of an SFNT bitmap strike (an .otb)
@@ -160,7 +169,7 @@ void PaintCharMapRows(FontPageState& s, HDC dc, const PagePalette& palette, int 
         int left, top;
     };
     std::vector<Cell> cells;
-    for (int r = first; r < end; ++r) {
+    for (int r = cellFirst; r < cellEnd; ++r) {
         for (int col = 0; col < m.columns; ++col) {
             size_t i = size_t(r) * size_t(m.columns) + size_t(col);
             if (i >= count) break;

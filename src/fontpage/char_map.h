@@ -9,6 +9,8 @@ namespace gw {
 // selected in dc.
 void BuildCharacterList(FontPageState& state, HDC dc);
 int CharMapGridHeight(const FontPageState& state, int contentWidth);
+// The height of one row of cells; the grid's lines lie that far apart.
+int CharMapRowHeight(const FontPageState& state);
 // Paints the grid's rows that reach into the page rows [pageTop, pageBottom),
 // the grid starting at page coordinate `gridTop`.
 void PaintCharMapRows(FontPageState& state, HDC dc, const PagePalette& palette, int margin, int contentWidth,

@@ -91,7 +91,9 @@ struct FontPageLayout {
 // shows, a run of the page [keptTop, keptBottom) round the view, so that a
 // step back to rows shown a moment ago draws nothing. Its rows form a ring:
 // page row y is the bitmap's row y mod height, so a step draws the new rows
-// in place of the farthest ones and moves no pixels.
+// in place of the farthest ones and moves no pixels. A step paints its new
+// rows as far as its time allows and idle time paints the rest: until then
+// the kept run covers only part of the view.
 struct PagePicture {
     HDC dc = nullptr;
     HBITMAP bitmap = nullptr;
@@ -102,6 +104,7 @@ struct PagePicture {
     bool current = false;      // holds the page's rows [keptTop, keptBottom) in the current palette
     int32_t keptTop = 0;
     int32_t keptBottom = 0;
+    bool upward = false;       // the last step moved up: rows above the kept ones are painted first
 };
 
 // A file registration (empty path: none) and temporary file (empty: none)
@@ -156,6 +159,8 @@ struct FontPageState {
     bool darkPalette = false;
     FontPageLayout layout;
     PagePicture picture;
+    bool completionTimer = false;  // the timer that paints the rest of the view in idle time runs
+    int32_t scrollBoxShown = 0;    // the position the scroll bar was last drawn at
 };
 
 // S(n): n pixels at 96 DPI scaled to the window's DPI.

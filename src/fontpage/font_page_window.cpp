@@ -15,6 +15,7 @@
 #include "fontpage/interface_fonts.h"
 #include "win32/gdi_holders.h"
 #include "fontpage/load_steps.h"
+#include "fontpage/page_completion.h"
 #include "fontpage/page_input.h"
 #include "fontpage/page_picture.h"
 #include "fontpage/page_renderer.h"
@@ -105,8 +106,9 @@ void OnPaint(FontPageState& s) {
         int w = r.right - r.left, h = r.bottom - r.top;
         if (dc && w > 0 && h > 0) {
             // Only what became invalid goes to the window: after a scroll
-            // step, the rows that came into view.
-            if (UpdatePagePicture(s, w, h)) {
+            // step, the rows that came into view. The picture is painted
+            // whole when it does not fit what the window shows now.
+            if (PictureFits(s, w, h) || PaintWholePicture(s, w, h)) {
                 CopyPagePicture(s, dc, paint.rect());
             } else {
                 RenderPage(s, dc, w, h, true);
@@ -117,16 +119,25 @@ void OnPaint(FontPageState& s) {
 }
 
 // A window that has its picture hands out what it shows: the picture that
-// the scroll steps since its last whole paint made. Otherwise the page is
-// painted straight into dc, which costs no more than a first paint.
+// the scroll steps since its last whole paint made, its view completed
+// first (a capture never waits for idle time), and the window shown those
+// rows too. Otherwise the page is painted straight into dc, which costs no
+// more than a first paint.
 void OnPrintClient(FontPageState& s, HDC dc) {
     RECT r{};
     GetClientRect(s.hwnd, &r);
-    if (s.picture.current && UpdatePagePicture(s, r.right - r.left, r.bottom - r.top)) {
-        CopyPagePicture(s, dc, r);
-    } else {
-        RenderPage(s, dc, r.right - r.left, r.bottom - r.top, true);
+    bool copied = false;
+    if (PictureFits(s, r.right - r.left, r.bottom - r.top)) {
+        const PaintedRows painted = AdvancePagePicture(s, PaintDeadline::Never());
+        if (s.picture.current) {
+            StopPageCompletion(s);
+            ShowScrollBox(s);
+            InvalidatePaintedRows(s, painted);
+            CopyPagePicture(s, dc, r);
+            copied = true;
+        }
     }
+    if (!copied) RenderPage(s, dc, r.right - r.left, r.bottom - r.top, true);
     PostLayoutCompletion(s);
 }
 
@@ -146,6 +157,9 @@ LRESULT HandleMessage(FontPageState& s, UINT msg, WPARAM wParam, LPARAM lParam) 
             ClearFontCache(s);
             UpdateLayout(s);
             InvalidateRect(s.hwnd, nullptr, FALSE);
+            return 0;
+        case WM_TIMER:
+            if (wParam == kPageCompletionTimer) OnPageCompletionTimer(s);
             return 0;
         case WM_KEYDOWN: OnKeyDown(s, wParam, lParam); return 0;
         case WM_VSCROLL: OnVScroll(s, wParam); return 0;
@@ -225,6 +239,7 @@ void LoadFont(FontPageState& s) {
 }
 
 void DestroyFontPage(FontPageState& s) {
+    StopPageCompletion(s);
     ReleasePagePicture(s);
     ClearFontCache(s);
     DeleteInterfaceFonts(s);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "win32/gdi_holders.h"
+#include "fontpage/page_completion.h"
 #include "fontpage/page_picture.h"
 #include "fontpage/page_renderer.h"
 #include "platform/win32/wide.h"
@@ -15,6 +16,10 @@ int ClientHeight(HWND hwnd) {
     GetClientRect(hwnd, &r);
     return r.bottom - r.top;
 }
+
+// What a scroll step may take before it leaves its remaining rows to idle
+// time (see ScrollTo).
+constexpr double kStepPaintMs = 4.0;
 
 int MaxScroll(const FontPageState& s, int clientHeight) { return std::max(s.pageHeight - clientHeight, 0); }
 
@@ -29,6 +34,7 @@ void ApplyScrollRange(FontPageState& s, int clientHeight) {
     si.nPage = UINT(std::max(clientHeight, 0));
     si.nPos = s.scrollPos;
     SetScrollInfo(s.hwnd, SB_VERT, &si, TRUE);
+    s.scrollBoxShown = s.scrollPos;
 }
 
 // Font names keep the line breaks their makers typed (a bare LF in many a
@@ -87,28 +93,74 @@ void OnSize(FontPageState& s) {
     InvalidateRect(s.hwnd, nullptr, FALSE);
 }
 
+namespace {
+
+// Moves the page's rows by `moved` pixels (the position already changed):
+// the window's pixels move as the picture moves, and only the rows the
+// picture paints by `deadline` (and the strip that comes into view, which
+// shows the background until they are painted) are drawn again. A window
+// that still waits for a paint gets one of its whole client area: what it
+// shows is not what the picture showed.
+void MovePage(FontPageState& s, int moved, const PaintDeadline& deadline) {
+    RECT r{};
+    GetClientRect(s.hwnd, &r);
+    if (!PictureFits(s, r.right - r.left, r.bottom - r.top)) {
+        InvalidateRect(s.hwnd, nullptr, FALSE);  // the paint makes the picture whole
+        return;
+    }
+    const bool showsPicture = !GetUpdateRect(s.hwnd, nullptr, FALSE);
+    if (showsPicture) ScrollWindowEx(s.hwnd, 0, moved, nullptr, nullptr, nullptr, nullptr, SW_INVALIDATE);
+    s.picture.upward = moved > 0;
+    const PaintedRows painted = AdvancePagePicture(s, deadline);
+    if (showsPicture && s.picture.current) {
+        InvalidatePaintedRows(s, painted);
+    } else {
+        InvalidateRect(s.hwnd, nullptr, FALSE);
+    }
+    if (!s.picture.current || PagePictureComplete(s)) return;
+    // Without the timer the rest cannot wait for idle time.
+    if (!StartPageCompletion(s)) InvalidatePaintedRows(s, AdvancePagePicture(s, PaintDeadline::Never()));
+}
+
+}  // namespace
+
 void ScrollTo(FontPageState& s, int target) {
+    // The step's painting stops at the first band boundary after its time
+    // and idle time paints the rest, so that two steps fit into a frame at
+    // 60 Hz however many new rows each brings.
+    const PaintDeadline deadline = PaintDeadline::After(kStepPaintMs, false);
     EnsureLayout(s);
     target = std::min(std::max(target, 0), MaxScroll(s, ClientHeight(s.hwnd)));
     if (target == s.scrollPos) return;
     const int moved = s.scrollPos - target;
     s.scrollPos = target;
+    MovePage(s, moved, deadline);
+    // The scroll box moves after the rows are painted, and is drawn there
+    // only when no rows wait for idle time (which then draws it first):
+    // under Wine's theme its redraw alone takes about 3 ms, which would
+    // leave a page step in a window of ordinary size rows for idle time, or
+    // a step at 3840x2160 that uses its painting time above 8 ms.
     SCROLLINFO si{};
     si.cbSize = sizeof(si);
     si.fMask = SIF_POS;
     si.nPos = target;
+    const bool drawNow = !s.completionTimer;
+    SetScrollInfo(s.hwnd, SB_VERT, &si, drawNow);
+    if (drawNow) s.scrollBoxShown = target;
+}
+
+void ShowScrollBox(FontPageState& s) {
+    if (s.scrollBoxShown == s.scrollPos) return;
+    // The scroll bar holds the position already and draws nothing for the
+    // same one again: it is told the position it shows, then the new one.
+    SCROLLINFO si{};
+    si.cbSize = sizeof(si);
+    si.fMask = SIF_POS;
+    si.nPos = s.scrollBoxShown;
+    SetScrollInfo(s.hwnd, SB_VERT, &si, FALSE);
+    si.nPos = s.scrollPos;
     SetScrollInfo(s.hwnd, SB_VERT, &si, TRUE);
-    // The window's pixels move as the picture moves, and only the rows that
-    // come into view are painted. A window that still waits for a paint gets
-    // one of its whole client area: what it shows is not what the picture showed.
-    RECT r{};
-    GetClientRect(s.hwnd, &r);
-    const bool showsPicture = s.picture.current && !GetUpdateRect(s.hwnd, nullptr, FALSE);
-    if (showsPicture && UpdatePagePicture(s, r.right - r.left, r.bottom - r.top)) {
-        ScrollWindowEx(s.hwnd, 0, moved, nullptr, nullptr, nullptr, nullptr, SW_INVALIDATE);
-    } else {
-        InvalidateRect(s.hwnd, nullptr, FALSE);
-    }
+    s.scrollBoxShown = s.scrollPos;
 }
 
 void StepFace(FontPageState& s, int delta) {

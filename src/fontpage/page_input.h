@@ -12,6 +12,9 @@ void EnsureLayout(FontPageState& state);
 // and invalidates the window.
 void OnSize(FontPageState& state);
 void ScrollTo(FontPageState& state, int target);
+// Draws the scroll bar at the page's position where a step that left rows
+// to idle time left it at an earlier one.
+void ShowScrollBox(FontPageState& state);
 void StepFace(FontPageState& state, int delta);
 WideString BuildCopyText(const FontPageState& state);
 void CopyToClipboard(FontPageState& state);

@@ -197,25 +197,32 @@ class FontPageOnDesktop(DesktopCase):
         """The screen's pixels after scroll steps, where the system moved the
         window's contents and the page painted only the rows that came into
         view, equal those of the page painted whole at that position (the
-        palette switched there and back paints it whole), in both palettes."""
+        palette switched there and back paints it whole), in both palettes.
+        A step paints what fits in its time and leaves the rest of the view
+        to idle time: a screenshot waits until the screen is still (two grabs
+        apart agree), which it is once the idle work is done. The keys that
+        follow one another 30 ms apart, as a held key repeats, onto rows of
+        the character map never drawn, reach the page while that work is
+        under way."""
         steps = [("key", "Down"), ("key", "Down"), ("wheel", -1), ("key", "Next"), ("wheel", 1), ("key", "Up"),
-                 ("wheel", -3), ("key", "Next"), ("key", "Next"), ("key", "Prior"), ("wheel", -2), ("key", "Down")]
+                 ("wheel", -3), ("key", "Next"), ("key", "Next"), ("key", "Prior"), ("wheel", -2), ("key", "Down"),
+                 ("key", "End"), ("key", ("Prior", "Prior", "Prior")), ("key", "Down"), ("key", ("Next", "Next"))]
         for path in (PAGE_FONT, CJK_FONT):
             lister = self.open(path)
             lister.move(WIDTH // 2, HEIGHT // 2)
             for dark in (False, True):
                 if dark:
-                    lister.key("i")
+                    lister.key("Home", "i")  # the light run ended near the page's end
                 previous = lister.page(lister.shot("afresh-start"))
                 for number, (kind, value) in enumerate(steps):
                     if kind == "key":
-                        lister.key(value)
+                        lister.key(*(value if isinstance(value, tuple) else (value,)))
                     else:
                         lister.wheel(value)
                     scrolled = lister.page(lister.shot("afresh-scrolled"))
                     self.assertNotEqual(scrolled, previous, "step %d (%s %s) moves the page" % (number, kind, value))
                     previous = scrolled
-                    if number % 4 == 3:
+                    if number % 4 == 3 or isinstance(value, tuple):
                         lister.key("i", "i")
                         fresh = lister.page(lister.shot("afresh-painted"))
                         self.assertEqual(scrolled.difference_box(fresh), None,

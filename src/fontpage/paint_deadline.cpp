@@ -1,0 +1,38 @@
+#include "fontpage/paint_deadline.h"
+
+namespace gw {
+namespace {
+
+LONGLONG Now() {
+    LARGE_INTEGER t{};
+    QueryPerformanceCounter(&t);
+    return t.QuadPart;
+}
+
+LONGLONG TicksPerSecond() {
+    static const LONGLONG frequency = [] {
+        LARGE_INTEGER f{};
+        return QueryPerformanceFrequency(&f) && f.QuadPart > 0 ? f.QuadPart : LONGLONG(1000);
+    }();
+    return frequency;
+}
+
+}  // namespace
+
+PaintDeadline PaintDeadline::After(double ms, bool yieldToInput) {
+    PaintDeadline d;
+    d.never_ = false;
+    d.yieldToInput_ = yieldToInput;
+    d.until_ = Now() + LONGLONG(ms * double(TicksPerSecond()) / 1000.0);
+    return d;
+}
+
+bool PaintDeadline::Passed() const {
+    if (never_) return false;
+    // The high word names the kinds of message waiting now, not only those
+    // that arrived since the last look.
+    if (yieldToInput_ && HIWORD(GetQueueStatus(QS_INPUT)) != 0) return true;
+    return Now() >= until_;
+}
+
+}  // namespace gw
