@@ -103,10 +103,15 @@ PaintedRows AdvancePagePicture(FontPageState& s, const PaintDeadline& deadline) 
     // Far from the kept rows the view starts a run of its own.
     if (top > p.keptBottom || bottom < p.keptTop) p.keptTop = p.keptBottom = top;
     painted = PaintedRows{p.keptTop, p.keptTop, p.keptBottom, p.keptBottom};
+    // A band is not begun when one that takes as long as the last would end
+    // after the deadline: a character map row of glyphs never drawn costs
+    // up to 4 ms (32-bit, CJK at 96 dpi across 3840 pixels).
+    double lastBandMs = 0;
     for (bool first = true;; first = false) {
         const bool below = bottom > p.keptBottom;
         const bool above = top < p.keptTop && (p.upward || !below);
-        if ((!above && !below) || (!first && deadline.Passed())) break;
+        if ((!above && !below) || (!first && (deadline.Passed() || deadline.LeavesLessThan(lastBandMs)))) break;
+        const PaintStopwatch band;
         p.current = false;  // as in PaintWholePicture
         // A step's few new rows (a line, a wheel notch) are painted in one go,
         // whatever the time: they never wait for idle time.
@@ -125,6 +130,7 @@ PaintedRows AdvancePagePicture(FontPageState& s, const PaintDeadline& deadline) 
             p.keptTop = std::max(p.keptTop, to - p.height);
         }
         p.current = true;
+        lastBandMs = band.Ms();
     }
     return painted;
 }

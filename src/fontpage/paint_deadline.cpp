@@ -35,4 +35,12 @@ bool PaintDeadline::Passed() const {
     return Now() >= until_;
 }
 
+bool PaintDeadline::LeavesLessThan(double ms) const {
+    return !never_ && Now() + LONGLONG(ms * double(TicksPerSecond()) / 1000.0) >= until_;
+}
+
+PaintStopwatch::PaintStopwatch() : start_(Now()) {}
+
+double PaintStopwatch::Ms() const { return double(Now() - start_) * 1000.0 / double(TicksPerSecond()); }
+
 }  // namespace gw

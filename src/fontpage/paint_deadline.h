@@ -15,12 +15,25 @@ public:
     // once keyboard or mouse input is waiting in the thread's queue.
     static PaintDeadline After(double ms, bool yieldToInput);
     bool Passed() const;
+    // True when less than `ms` is left (or it passed): a band that takes as
+    // long as the last one would end after it.
+    bool LeavesLessThan(double ms) const;
 
 private:
     PaintDeadline() = default;
     bool never_ = true;
     bool yieldToInput_ = false;
     LONGLONG until_ = 0;
+};
+
+// The time a band took to paint.
+class PaintStopwatch {
+public:
+    PaintStopwatch();
+    double Ms() const;
+
+private:
+    LONGLONG start_;
 };
 
 }  // namespace gw
