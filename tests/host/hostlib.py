@@ -232,7 +232,12 @@ def run_host_full(arch, args, plugin=None, timeout=RUN_TIMEOUT):
         # That is the environment failing, not the host or the plug-in (a
         # DLL that does not load fails again), so the run is made again and
         # says why.
-        failed_to_start = done.returncode == 3 and not done.stdout and (plugin is None or os.path.exists(plugin))
+        # A host that started prints a fact for whatever it did but a usage
+        # error (exit code 2), so a run that failed without a word (once:
+        # exit code 1, under load) is Wine failing to start it; a plug-in that
+        # really fails does again.
+        failed_to_start = (done.returncode not in (0, 2) and not done.stdout
+                           and (plugin is None or os.path.exists(plugin)))
         if "wineserver crashed" not in stderr and not failed_to_start:
             break
         sys.stderr.write("host run again after exit code %d; its errors: %s\n" % (done.returncode, stderr[-1000:]))
