@@ -23,14 +23,22 @@ int ClientHeight(HWND hwnd) {
 // 3 ms at 3840x2160. What follows the painting (the window's pixels moved,
 // the rows copied to it and the rest filled) grows with the client area: up
 // to 5 ms at 3840x2160 in the 32-bit width, measured under Wine 8.
-double StepPaintMs(HWND hwnd) {
-    RECT r{};
-    GetClientRect(hwnd, &r);
-    const double pixels = double(r.right - r.left) * double(r.bottom - r.top);
+double StepPaintMs(const RECT& client) {
+    const double pixels = double(client.right - client.left) * double(client.bottom - client.top);
     return std::clamp(4.0 - pixels / (3840.0 * 2160.0), 3.0, 4.0);
 }
 
 int MaxScroll(const FontPageState& s, int clientHeight) { return std::max(s.pageHeight - clientHeight, 0); }
+
+// Moves the scroll box to `pos`, drawing it there or not.
+void SetScrollBox(FontPageState& s, int pos, bool draw) {
+    SCROLLINFO si{};
+    si.cbSize = sizeof(si);
+    si.fMask = SIF_POS;
+    si.nPos = pos;
+    SetScrollInfo(s.hwnd, SB_VERT, &si, draw);
+    if (draw) s.scrollBoxShown = pos;
+}
 
 // Clamps the position to the page measured last and sets the scroll bar.
 void ApplyScrollRange(FontPageState& s, int clientHeight) {
@@ -110,10 +118,8 @@ namespace {
 // shows the background until they are painted) are drawn again. A window
 // that still waits for a paint gets one of its whole client area: what it
 // shows is not what the picture showed.
-void MovePage(FontPageState& s, int moved, const PaintDeadline& deadline) {
-    RECT r{};
-    GetClientRect(s.hwnd, &r);
-    if (!PictureFits(s, r.right - r.left, r.bottom - r.top)) {
+void MovePage(FontPageState& s, const RECT& client, int moved, const PaintDeadline& deadline) {
+    if (!PictureFits(s, client.right - client.left, client.bottom - client.top)) {
         InvalidateRect(s.hwnd, nullptr, FALSE);  // the paint makes the picture whole
         return;
     }
@@ -134,42 +140,32 @@ void MovePage(FontPageState& s, int moved, const PaintDeadline& deadline) {
 }  // namespace
 
 void ScrollTo(FontPageState& s, int target) {
-    // The step's painting stops at the first band boundary after its time
-    // and idle time paints the rest, so that two steps fit into a frame at
-    // 60 Hz however many new rows each brings.
-    const PaintDeadline deadline = PaintDeadline::After(StepPaintMs(s.hwnd), false);
+    // The step begins no band that would end after its painting time, and
+    // idle time paints the rest, so that two steps fit into a frame at 60 Hz
+    // however many new rows each brings.
+    RECT client{};
+    GetClientRect(s.hwnd, &client);
+    const PaintDeadline deadline = PaintDeadline::After(StepPaintMs(client), false);
     EnsureLayout(s);
-    target = std::min(std::max(target, 0), MaxScroll(s, ClientHeight(s.hwnd)));
+    target = std::min(std::max(target, 0), MaxScroll(s, client.bottom - client.top));
     if (target == s.scrollPos) return;
     const int moved = s.scrollPos - target;
     s.scrollPos = target;
-    MovePage(s, moved, deadline);
+    MovePage(s, client, moved, deadline);
     // The scroll box moves after the rows are painted, and is drawn there
     // only when no rows wait for idle time (which then draws it first):
     // under Wine's theme its redraw alone takes about 3 ms, which would
     // leave a page step in a window of ordinary size rows for idle time, or
     // a step at 3840x2160 that uses its painting time above 8 ms.
-    SCROLLINFO si{};
-    si.cbSize = sizeof(si);
-    si.fMask = SIF_POS;
-    si.nPos = target;
-    const bool drawNow = !s.completionTimer;
-    SetScrollInfo(s.hwnd, SB_VERT, &si, drawNow);
-    if (drawNow) s.scrollBoxShown = target;
+    SetScrollBox(s, target, !s.completionTimer);
 }
 
 void ShowScrollBox(FontPageState& s) {
     if (s.scrollBoxShown == s.scrollPos) return;
     // The scroll bar holds the position already and draws nothing for the
     // same one again: it is told the position it shows, then the new one.
-    SCROLLINFO si{};
-    si.cbSize = sizeof(si);
-    si.fMask = SIF_POS;
-    si.nPos = s.scrollBoxShown;
-    SetScrollInfo(s.hwnd, SB_VERT, &si, FALSE);
-    si.nPos = s.scrollPos;
-    SetScrollInfo(s.hwnd, SB_VERT, &si, TRUE);
-    s.scrollBoxShown = s.scrollPos;
+    SetScrollBox(s, s.scrollBoxShown, false);
+    SetScrollBox(s, s.scrollPos, true);
 }
 
 void StepFace(FontPageState& s, int delta) {

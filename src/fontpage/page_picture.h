@@ -26,7 +26,8 @@ bool PaintWholePicture(FontPageState& state, int clientWidth, int clientHeight);
 // For a picture that fits: paints the view's rows the picture lacks in
 // bands, from the kept rows outwards (upwards first after a step up), or
 // from the view's top down when the view does not meet the kept rows,
-// until the view is complete or the deadline has passed, at least one band.
+// until the view is complete or a band as long as the last would end after
+// the deadline, at least one band.
 // The kept rows stay one unbroken run. Leaves the picture not current when
 // the page cannot be laid out.
 PaintedRows AdvancePagePicture(FontPageState& state, const PaintDeadline& deadline);
