@@ -132,6 +132,9 @@ def _start_wineserver(arch):
 # How long a session keeper waits at most: longer than any run of the tests,
 # which end it sooner (end_session).
 KEEPER_SECONDS = 3600
+# How long a prefix's wineserver outlives its last program: long enough for
+# the keeper that follows its start to connect.
+SERVER_LINGER_SECONDS = 30
 
 
 def keep_session(prefix):
@@ -146,6 +149,15 @@ def keep_session(prefix):
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600)
     if not os.path.exists(host_exe("win64")):
         return
+    # The prefix's wineserver is started alone first, and returns once it
+    # listens. Two Wine programs that both find no server start one each;
+    # the one whose server loses the race ends at once ("wine: chdir to
+    # .../server-...: No such file or directory"). Were that the waiting
+    # keeper below, a test's run would start the session itself, and the
+    # session's processes would hold that run's output open until it timed
+    # out.
+    subprocess.run(_wine_env_command("win64", '"$GW_WINESERVER" -p%d' % SERVER_LINGER_SECONDS), env=env,
+                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
     # One keeper a prefix: flock holds the lock while its keeper runs.
     keeper = ('exec flock -n -o "$WINEPREFIX.keeper" "$GW_ROOT/tools/i386-exec" "${GW_SYSTEM[@]}" '
               '/usr/lib/wine/wine64 "$2" --keep-session "$3"')
@@ -155,9 +167,20 @@ def keep_session(prefix):
     # A second keeper of a second waits for the session and the desktop the
     # first is starting (or starts them itself), all with no pipe of ours:
     # a test's run that started them would have its output held open.
-    subprocess.run(["bash", "-c", '. "$0/tools/wine-env" "$1" && gw_in_system /usr/lib/wine/wine64 "$2" '
-                    '--keep-session 1', ROOT, "win64", host_exe("win64")], env=env, stdin=subprocess.DEVNULL,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
+    # Made again when it fails: only one that ran has seen the session up.
+    # Its errors go to a file, never a pipe, which the session would hold.
+    for attempt in range(3):
+        with tempfile.TemporaryFile() as errors:
+            waited = subprocess.run(["bash", "-c", '. "$0/tools/wine-env" "$1" && gw_in_system /usr/lib/wine/wine64 '
+                                     '"$2" --keep-session 1', ROOT, "win64", host_exe("win64")], env=env,
+                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=errors, timeout=300)
+            if waited.returncode == 0:
+                return
+            errors.seek(0)
+            said = errors.read().decode("utf-8", "replace")
+        sys.stderr.write("session keeper of %s again after exit code %d; its errors: %s\n"
+                         % (prefix, waited.returncode, said[-500:]))
+    raise AssertionError("no program starts in Wine prefix %s" % prefix)
 
 
 def end_session(prefix):
