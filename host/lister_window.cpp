@@ -44,6 +44,12 @@ LRESULT CALLBACK ListerWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
         case WM_KEYDOWN:
             OnForwardedKey(wParam);
             if (state && state->interactive && wParam == VK_ESCAPE) PostMessageW(window, WM_CLOSE, 0, 0);
+            // F5 draws the plug-in's window afresh, its scroll bar too, from
+            // what the window holds now: the desktop tests compare what the
+            // screen showed with that.
+            if (state && state->interactive && wParam == VK_F5 && state->pluginWindow && IsWindow(state->pluginWindow))
+                RedrawWindow(state->pluginWindow, nullptr, nullptr,
+                             RDW_INVALIDATE | RDW_FRAME | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
             return 0;
         case WM_SIZE:
             OnSize(state, LOWORD(lParam), HIWORD(lParam));

@@ -7,6 +7,7 @@
 #include "fontpage/page_completion.h"
 #include "fontpage/page_picture.h"
 #include "fontpage/page_renderer.h"
+#include "fontpage/scroll_box.h"
 #include "platform/win32/wide.h"
 
 namespace gw {
@@ -32,11 +33,7 @@ int MaxScroll(const FontPageState& s, int clientHeight) { return std::max(s.page
 
 // Moves the scroll box to `pos`, drawing it there or not.
 void SetScrollBox(FontPageState& s, int pos, bool draw) {
-    SCROLLINFO si{};
-    si.cbSize = sizeof(si);
-    si.fMask = SIF_POS;
-    si.nPos = pos;
-    SetScrollInfo(s.hwnd, SB_VERT, &si, draw);
+    SetVerticalScrollBox(s.hwnd, pos, draw);
     if (draw) s.scrollBoxShown = pos;
 }
 
@@ -153,10 +150,10 @@ void ScrollTo(FontPageState& s, int target) {
     s.scrollPos = target;
     MovePage(s, client, moved, deadline);
     // The scroll box moves after the rows are painted, and is drawn there
-    // only when no rows wait for idle time (which then draws it first):
-    // under Wine's theme its redraw alone takes about 3 ms, which would
-    // leave a page step in a window of ordinary size rows for idle time, or
-    // a step at 3840x2160 that uses its painting time above 8 ms.
+    // only when no rows wait for idle time (which then draws it first): even
+    // drawn only where it was and where it goes (SetVerticalScrollBox), a
+    // tall box under Wine's theme costs milliseconds, which would leave a
+    // page step rows for idle time or take a step above 8 ms.
     SetScrollBox(s, target, !s.completionTimer);
 }
 

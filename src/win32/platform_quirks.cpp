@@ -32,4 +32,6 @@ bool WineFreezesOnFallbacksOfRemovedFiles() {
     return RunningUnderWine() && major >= 10;
 }
 
+bool WineRedrawsThemedScrollBarsSlowly() { return RunningUnderWine(); }
+
 }  // namespace gw

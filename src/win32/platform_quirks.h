@@ -34,4 +34,13 @@ bool WineKeepsRemovedMemoryFonts();
 // locales alike).
 bool WineFreezesOnFallbacksOfRemovedFiles();
 
+// True under Wine (8.0 and 10.0 alike). Every redraw of a scroll bar under
+// Wine's theme stretches the theme's images over the whole bar with
+// StretchBlt in HALFTONE mode (uxtheme), which win32u's DIB engine computes
+// pixel by pixel in floating point: 3 ms for the bar of a 700-pixel window
+// in 64-bit and 5 ms in 32-bit, 20-25 ms in 32-bit for the bar of a
+// 2160-pixel one, each time the scroll box moves. Drawing clipped to a part
+// of the bar costs in proportion to that part.
+bool WineRedrawsThemedScrollBarsSlowly();
+
 }  // namespace gw

@@ -219,10 +219,19 @@ class FontPageOnDesktop(DesktopCase):
                         lister.key(*(value if isinstance(value, tuple) else (value,)))
                     else:
                         lister.wheel(value)
-                    scrolled = lister.page(lister.shot("afresh-scrolled"))
+                    shown = lister.shot("afresh-scrolled")
+                    scrolled = lister.page(shown)
                     self.assertNotEqual(scrolled, previous, "step %d (%s %s) moves the page" % (number, kind, value))
                     previous = scrolled
                     if number % 4 == 3 or isinstance(value, tuple):
+                        # The scroll bar, of which a step draws only what
+                        # changed, equals the bar drawn whole (the host's F5).
+                        lister.key("F5")
+                        redrawn = lister.shot("afresh-bar")
+                        self.assertEqual(lister.vertical_bar(shown).difference_box(lister.vertical_bar(redrawn)),
+                                         None, "%s, after step %d: the scroll bar differs from the bar drawn whole"
+                                         % (os.path.basename(path), number))
+                        self.assertEqual(lister.page(redrawn), scrolled)
                         lister.key("i", "i")
                         fresh = lister.page(lister.shot("afresh-painted"))
                         self.assertEqual(scrolled.difference_box(fresh), None,
