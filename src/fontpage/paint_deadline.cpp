@@ -17,13 +17,15 @@ LONGLONG TicksPerSecond() {
     return frequency;
 }
 
+LONGLONG TicksIn(double ms) { return LONGLONG(ms * double(TicksPerSecond()) / 1000.0); }
+
 }  // namespace
 
 PaintDeadline PaintDeadline::After(double ms, bool yieldToInput) {
     PaintDeadline d;
     d.never_ = false;
     d.yieldToInput_ = yieldToInput;
-    d.until_ = Now() + LONGLONG(ms * double(TicksPerSecond()) / 1000.0);
+    d.until_ = Now() + TicksIn(ms);
     return d;
 }
 
@@ -36,7 +38,7 @@ bool PaintDeadline::Passed() const {
 }
 
 bool PaintDeadline::LeavesLessThan(double ms) const {
-    return !never_ && Now() + LONGLONG(ms * double(TicksPerSecond()) / 1000.0) >= until_;
+    return !never_ && Now() + TicksIn(ms) >= until_;
 }
 
 PaintStopwatch::PaintStopwatch() : start_(Now()) {}
