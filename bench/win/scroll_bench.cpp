@@ -20,7 +20,9 @@
 // again (the palette toggle). A page that does not open, a step that does
 // not move the page or a view that does not complete fails the run, and so
 // does, in the 64-bit build, a step at 3840x2160 above 8 ms: two steps must
-// fit into a frame at 60 Hz.
+// fit into a frame at 60 Hz. With --report-only such a step is reported and
+// fails nothing (the run on a virtual X display, whose own drawing varies
+// with the machine by milliseconds).
 #include <windows.h>
 
 #include <algorithm>
@@ -108,6 +110,7 @@ double TimedStep(HWND page, UINT message, WPARAM wParam) {
 struct Outcome {
     bool ok = true;
     bool overBound = false;
+    bool holdBound = true;
 };
 
 // Longer than any view takes to complete: a view still incomplete then is
@@ -184,7 +187,7 @@ void MeasurePage(const Font& font, const ClientSize& size, UINT dpi, Outcome& ou
         }
         const bool bounded = sizeof(void*) == 8 && size.width >= 3840;
         const bool over = bounded && median > kStepBoundMs;
-        outcome.overBound = outcome.overBound || over;
+        outcome.overBound = outcome.overBound || (over && outcome.holdBound);
         std::printf("scroll %s %s %.2f%s\n", label, name, median, over ? "  OVER 8 ms" : "");
         std::fflush(stdout);
     };
@@ -230,10 +233,15 @@ void MeasurePage(const Font& font, const ClientSize& size, UINT dpi, Outcome& ou
 
 int main(int argc, char** argv) {
     Outcome outcome;
+    int first = 1;
+    if (argc > 1 && std::strcmp(argv[1], "--report-only") == 0) {
+        outcome.holdBound = false;
+        first = 2;
+    }
     // Arguments, if any, pick fonts by name and client widths.
     auto picked = [&](const char* name, int width) {
         bool anyName = false, anyWidth = false, name_ok = false, width_ok = false;
-        for (int i = 1; i < argc; ++i) {
+        for (int i = first; i < argc; ++i) {
             const int w = std::atoi(argv[i]);
             if (w > 0) { anyWidth = true; width_ok = width_ok || w == width; }
             else { anyName = true; name_ok = name_ok || std::strcmp(argv[i], name) == 0; }
